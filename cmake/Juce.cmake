@@ -1,0 +1,26 @@
+# Debian's JUCE 7.0.5 (juce-modules-source, juce-tools).
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+# Debian builds JUCE against the system codecs instead of its bundled copies.
+pkg_check_modules(QO_CODECS REQUIRED IMPORTED_TARGET flac libjpeg libpng zlib)
+
+# Settings shared by every JUCE consumer of this project.
+set(QO_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_USE_CURL=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_FLAC=1
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+# Copies what a JUCE static library keeps private (module include paths) onto a consumer,
+# the same way JUCE's own plug-in wrappers consume the shared code.
+function(qo_use_juce_library target library)
+    target_link_libraries(${target} PRIVATE ${library})
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
+endfunction()

@@ -1,0 +1,76 @@
+# The plug-in. JUCE's shared-code target "QoDelay" is the one static library that holds
+# every product source and the JUCE modules; the VST3, LV2 and Standalone wrappers, the
+# tests, the renderer and the benchmark all link it.
+juce_add_plugin(QoDelay
+    PRODUCT_NAME "QoDelay"
+    VERSION 1.1.2
+    COMPANY_NAME "qosound"
+    COMPANY_WEBSITE "https://qosound.com"
+    COMPANY_EMAIL ""
+    DESCRIPTION "Stereo delay"
+    PLUGIN_MANUFACTURER_CODE Qozr
+    PLUGIN_CODE QoDl
+    FORMATS VST3 LV2 Standalone
+    VST3_CATEGORIES Fx Delay
+    LV2URI "https://qosound.com/plugins/qodelay"
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+set(QO_SOURCES
+    core/BypassFader.cpp
+    core/FadingDelayLine.cpp
+    core/LevelMeter.cpp
+    core/ParameterFactory.cpp
+    core/PresetManager.cpp
+    core/ProcessorBase.cpp
+    core/StateManager.cpp
+    core/StateVariableFilter.cpp
+    diag/DiagLog.cpp
+    plugins/qodelay/FactoryPresets.cpp
+    plugins/qodelay/Parameters.cpp
+    plugins/qodelay/PluginEntry.cpp
+    plugins/qodelay/Processor.cpp)
+
+# The diagnostic log's platform layer: one implementation per system.
+if(WIN32)
+    list(APPEND QO_SOURCES
+        diag/platform/FreezeDumpWriterWindows.cpp
+        diag/platform/PlatformWindows.cpp
+        diag/platform/ThreadSamplerWindows.cpp)
+else()
+    list(APPEND QO_SOURCES
+        diag/platform/FreezeDumpWriterLinux.cpp
+        diag/platform/PlatformLinux.cpp
+        diag/platform/ThreadSamplerLinux.cpp)
+endif()
+
+target_sources(QoDelay PRIVATE ${QO_SOURCES})
+target_include_directories(QoDelay PUBLIC "${CMAKE_SOURCE_DIR}")
+target_compile_definitions(QoDelay PUBLIC ${QO_JUCE_DEFINITIONS})
+
+target_link_libraries(QoDelay
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_gui_extra
+    PUBLIC
+        PkgConfig::QO_CODECS
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# dladdr names the frames of a freeze report; on Windows the debug-help library does.
+if(WIN32)
+    target_link_libraries(QoDelay PUBLIC dbghelp)
+else()
+    target_link_libraries(QoDelay PUBLIC ${CMAKE_DL_LIBS})
+endif()
+
+if(TARGET QoAssets)
+    target_link_libraries(QoDelay PRIVATE QoAssets)
+    target_include_directories(QoDelay PUBLIC $<TARGET_PROPERTY:QoAssets,INTERFACE_INCLUDE_DIRECTORIES>)
+endif()

@@ -1,0 +1,37 @@
+# GoogleTest through CTest. The unit tests link the product's static library; the bundle
+# tests load the built plug-ins through a real host (see Host.cmake).
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(QO_TEST_SOURCES
+    tests/TestMain.cpp
+    tests/core/BypassFaderTest.cpp
+    tests/core/FadingDelayLineTest.cpp
+    tests/core/LevelMeterTest.cpp
+    tests/core/ParameterFactoryTest.cpp
+    tests/core/ProcessorBaseTest.cpp
+    tests/core/StateManagerTest.cpp
+    tests/core/StateVariableFilterTest.cpp
+    tests/diag/DiagLogTest.cpp
+    tests/diag/WatchdogTest.cpp
+    tests/qodelay/ProcessorTest.cpp
+    tests/qodelay/RealtimeSafetyTest.cpp)
+
+add_executable(qodelay-tests ${QO_TEST_SOURCES})
+qo_use_juce_library(qodelay-tests QoDelay)
+target_link_libraries(qodelay-tests PRIVATE GTest::gtest)
+# Tests never touch the real user folders: each runs with a HOME of its own.
+gtest_discover_tests(qodelay-tests
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
+
+add_executable(qodelay-bundle-tests tests/TestMain.cpp tests/integration/BundleTest.cpp)
+qo_use_host(qodelay-bundle-tests)
+target_link_libraries(qodelay-bundle-tests PRIVATE GTest::gtest)
+target_compile_definitions(qodelay-bundle-tests PRIVATE
+    QO_VST3_BUNDLE="${QO_VST3_BUNDLE}" QO_LV2_BUNDLE="${QO_LV2_BUNDLE}" QO_LV2_URI="${QO_LV2_URI}")
+add_dependencies(qodelay-bundle-tests QoDelay_VST3 QoDelay_LV2)
+gtest_discover_tests(qodelay-bundle-tests
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")

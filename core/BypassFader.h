@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace qo::core
+{
+
+// Cross-fades between the processed block and a copy of its input over 30 ms, so bypass
+// switches without a click. Without a running ramp and bypass off, the block is untouched.
+class BypassFader
+{
+public:
+    void prepare(double sampleRate, int maximumBlockSize);
+    // Before processing: keeps the input of the first two channels.
+    void captureDry(const juce::AudioBuffer<float>& buffer) noexcept;
+    // After processing.
+    void apply(juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+
+private:
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wet{1.0f};
+    juce::AudioBuffer<float> dry;
+    int capacity = 0;
+};
+
+} // namespace qo::core

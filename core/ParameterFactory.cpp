@@ -1,0 +1,108 @@
+#include "core/ParameterFactory.h"
+
+#include <cmath>
+
+namespace qo::core
+{
+
+namespace
+{
+// Rounds halves away from zero at the given decimals; printf rounds the exact binary value
+// half to even, so 4.25 would read 4.2.
+juce::String fixedText(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale;
+    return juce::String(rounded, decimals);
+}
+
+constexpr int versionHint = 1;
+} // namespace
+
+juce::String ParameterFactory::msText(float valueMs)
+{
+    const double v = valueMs;
+    if (v < 1.0)
+        return fixedText(v, 2) + " ms";
+    if (v < 10.0)
+        return fixedText(v, 1) + " ms";
+    return juce::String((juce::int64)std::round(v)) + " ms";
+}
+
+juce::String ParameterFactory::hzText(float valueHz, const juce::String& offLabel, float minimumHz)
+{
+    const double v = valueHz;
+    if (offLabel.isNotEmpty() && v <= (double)minimumHz + 0.05)
+        return offLabel;
+    // The unit is chosen before rounding, so 999.6 reads 1000 Hz.
+    if (v < 1000.0)
+        return juce::String((juce::int64)std::round(v)) + " Hz";
+    return fixedText(v / 1000.0, 1) + " kHz";
+}
+
+juce::String ParameterFactory::percentText(float valuePercent)
+{
+    return juce::String((juce::int64)std::round((double)valuePercent)) + " %";
+}
+
+float ParameterFactory::parseHz(const juce::String& text, const juce::String& offLabel, float minimumHz)
+{
+    const auto t = text.trim().replaceCharacter(',', '.');
+    if (offLabel.isNotEmpty() && t.equalsIgnoreCase(offLabel))
+        return minimumHz;
+
+    const auto numberText = t.retainCharacters("+-0123456789.");
+    const int k = numberText.length();
+    double value = numberText.getDoubleValue();
+    const auto unitText = (k == 0 ? t : t.substring(k)).trimStart();
+    if (unitText.startsWithChar('k') || unitText.startsWithChar('K'))
+        value *= 1000.0;
+    return (float)value;
+}
+
+std::unique_ptr<juce::AudioParameterFloat> ParameterFactory::makeMs(const juce::String& id,
+                                                                    const juce::String& name, float minimum,
+                                                                    float maximum, float defaultValue,
+                                                                    float centre)
+{
+    juce::NormalisableRange<float> range(minimum, maximum, 0.01f);
+    range.setSkewForCentre(centre);
+    return std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID{id, versionHint}, name, range, defaultValue,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction([](float v, int)
+                                                                          { return msText(v); }));
+}
+
+std::unique_ptr<juce::AudioParameterFloat> ParameterFactory::makeHz(const juce::String& id,
+                                                                    const juce::String& name, float minimum,
+                                                                    float maximum, float defaultValue,
+                                                                    const juce::String& offLabel)
+{
+    juce::NormalisableRange<float> range(minimum, maximum, 0.1f);
+    range.setSkewForCentre(std::sqrt(minimum * maximum));
+    return std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID{id, versionHint}, name, range, defaultValue,
+        juce::AudioParameterFloatAttributes()
+            .withStringFromValueFunction([offLabel, minimum](float v, int)
+                                         { return hzText(v, offLabel, minimum); })
+            .withValueFromStringFunction([offLabel, minimum](const juce::String& t)
+                                         { return parseHz(t, offLabel, minimum); }));
+}
+
+std::unique_ptr<juce::AudioParameterFloat>
+ParameterFactory::makePercent(const juce::String& id, const juce::String& name, float defaultValue)
+{
+    return std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID{id, versionHint}, name, juce::NormalisableRange<float>(0.0f, 100.0f, 0.1f),
+        defaultValue,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction([](float v, int)
+                                                                          { return percentText(v); }));
+}
+
+std::unique_ptr<juce::AudioParameterBool> ParameterFactory::makeBypass()
+{
+    return std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"bypass", versionHint}, "Bypass",
+                                                      false);
+}
+
+} // namespace qo::core

@@ -1,0 +1,71 @@
+#include "core/StateManager.h"
+
+namespace qo::core
+{
+
+namespace
+{
+const juce::Identifier treeType{"PARAMS"};
+const juce::Identifier stateVersionId{"stateVersion"};
+const juce::Identifier editorScaleId{"editorScale"};
+} // namespace
+
+StateManager::StateManager(juce::AudioProcessor& processor, int version,
+                           juce::AudioProcessorValueTreeState::ParameterLayout layout)
+    : stateVersion(version), valueTree(processor, &undoManager, treeType, std::move(layout))
+{
+}
+
+void StateManager::migrateState(juce::ValueTree&, int) {}
+
+juce::RangedAudioParameter* StateManager::getParameter(const juce::String& id) const
+{
+    return valueTree.getParameter(id);
+}
+
+void StateManager::storeSlot(int index)
+{
+    // copyState flushes pending parameter values into the tree under its lock.
+    slots[(std::size_t)juce::jlimit(0, 1, index)] = valueTree.copyState();
+}
+
+int StateManager::switchSlot()
+{
+    const int leaving = activeSlot;
+    const int entering = 1 - leaving;
+    storeSlot(leaving);
+    if (slots[(std::size_t)entering].isValid())
+        valueTree.replaceState(slots[(std::size_t)entering].createCopy());
+    activeSlot = entering;
+    return entering;
+}
+
+void StateManager::saveState(juce::MemoryBlock& destination)
+{
+    auto copy = valueTree.copyState();
+    copy.setProperty(stateVersionId, stateVersion, nullptr);
+    copy.setProperty(editorScaleId, (double)editorScale.load(), nullptr);
+
+    destination.reset();
+    juce::MemoryOutputStream stream(destination, false);
+    copy.writeToStream(stream);
+}
+
+void StateManager::loadState(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    auto tree = juce::ValueTree::readFromData(data, (std::size_t)sizeInBytes);
+    if (!tree.isValid() || !tree.hasType(treeType))
+        return;
+
+    const int storedVersion = tree.getProperty(stateVersionId, 1);
+    if (storedVersion < stateVersion)
+        migrateState(tree, storedVersion);
+
+    editorScale.store((float)(double)tree.getProperty(editorScaleId, 1.0));
+    valueTree.replaceState(tree);
+}
+
+} // namespace qo::core

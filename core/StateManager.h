@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+namespace qo::core
+{
+
+// The live settings of one processor: the parameter tree with its undo history, the two
+// A/B comparison slots and the editor's window scale. Message thread only, except the
+// editor scale and state save/load, which a host may call from another thread.
+class StateManager
+{
+public:
+    StateManager(juce::AudioProcessor& processor, int stateVersion,
+                 juce::AudioProcessorValueTreeState::ParameterLayout layout);
+    virtual ~StateManager() = default;
+
+    // Called by a load whose stored version is older than ours; older states load unchanged.
+    virtual void migrateState(juce::ValueTree& tree, int storedVersion);
+
+    juce::RangedAudioParameter* getParameter(const juce::String& id) const;
+    juce::AudioProcessorValueTreeState& getValueTree() { return valueTree; }
+    juce::UndoManager& getUndoManager() { return undoManager; }
+
+    void beginUndoStep() { undoManager.beginNewTransaction(); }
+    void beginGesture() {}
+    void endGesture() {}
+
+    void storeSlot(int index);
+    // Stores the live settings into the active slot and restores the other one (when it
+    // holds settings); returns the new active slot.
+    int switchSlot();
+    int getActiveSlot() const { return activeSlot; }
+
+    float getEditorScale() const noexcept { return editorScale.load(); }
+    void setEditorScale(float scale) noexcept { editorScale.store(scale); }
+
+    void saveState(juce::MemoryBlock& destination);
+    // Applies a saved state, or changes nothing when the data is unusable.
+    void loadState(const void* data, int sizeInBytes);
+
+    static constexpr int maxUndoUnits = 30720;
+    static constexpr int minUndoTransactions = 30;
+
+private:
+    int stateVersion;
+    juce::UndoManager undoManager{maxUndoUnits, minUndoTransactions};
+    juce::AudioProcessorValueTreeState valueTree;
+    std::atomic<float> editorScale{1.0f};
+    std::array<juce::ValueTree, 2> slots;
+    int activeSlot = 0;
+};
+
+} // namespace qo::core

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/BypassFader.h"
+#include "core/FadingDelayLine.h"
+#include "core/LevelMeter.h"
+#include "core/ProcessorBase.h"
+#include "core/StateVariableFilter.h"
+
+#include <atomic>
+
+namespace qo::plugins::qodelay
+{
+
+// The stereo delay: two delay lines whose repeats feed back through a tone low-pass, a fixed
+// 100 Hz high-pass and a tanh saturator, optionally bouncing between left and right, mixed
+// with the input and faded to the input when bypassed. No latency.
+class Processor : public core::ProcessorBase
+{
+public:
+    Processor();
+
+    void prepareProcessing(double sampleRate, int maximumBlockSize) override;
+    void processAudio(juce::AudioBuffer<float>& buffer) override;
+    double getTailLengthSeconds() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+
+    core::LevelMeter& getInputMeter() { return inputMeter; }
+    core::LevelMeter& getOutputMeter() { return outputMeter; }
+
+    // Delay in force for the last block, in milliseconds; any thread.
+    float getCurrentDelayMs() const noexcept { return currentDelayMs.load(); }
+
+    static constexpr double lineSeconds = 2.6;
+    static constexpr float maximumDelayMs = 2500.0f;
+
+private:
+    const std::atomic<float>& rawValue(const char* id);
+    void readHostTempo() noexcept;
+    void updateDelayTarget() noexcept;
+    void updateToneFilter() noexcept;
+    void runDelay(juce::AudioBuffer<float>& buffer) noexcept;
+
+    core::LevelMeter inputMeter;
+    core::LevelMeter outputMeter;
+    const std::atomic<float>& timeValue;
+    const std::atomic<float>& syncValue;
+    const std::atomic<float>& feedbackValue;
+    const std::atomic<float>& toneValue;
+    const std::atomic<float>& pingpongValue;
+    const std::atomic<float>& mixValue;
+    core::FadingDelayLine delayLeft;
+    core::FadingDelayLine delayRight;
+    core::StateVariableFilter toneFilter;
+    core::StateVariableFilter lowCutFilter;
+    float saturationDrive = 1.0f;
+    float saturationBlend = 1.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> feedbackRamp{0.35f};
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixRamp{0.25f};
+    core::BypassFader bypassFader;
+    double sampleRate = 44100.0;
+    double hostTempo = 120.0;
+    float lastLeft = 0.0f;
+    float lastRight = 0.0f;
+    std::atomic<float> currentDelayMs{350.0f};
+};
+
+} // namespace qo::plugins::qodelay

@@ -1,0 +1,41 @@
+# Shared by the README's commands. Sourced, not run.
+set -euo pipefail
+
+QO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+QO_BUILD="${QO_BUILD:-$QO_ROOT/build}"
+export CCACHE_BASEDIR="$QO_ROOT"
+
+# Debian packages the build, the tests and the tools need.
+QO_PACKAGES=(
+    build-essential cmake ninja-build pkg-config ccache git
+    juce-modules-source juce-tools
+    libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
+    libxcursor-dev libxext-dev libgl-dev
+    libflac-dev libjpeg-dev libpng-dev zlib1g-dev
+    lv2-dev liblilv-dev lilv-utils
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth openbox
+)
+
+qo_sudo() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs whatever of QO_PACKAGES (and any extra names given) is missing.
+qo_install_packages() {
+    local wanted=("${QO_PACKAGES[@]}" "$@") missing=()
+    for p in "${wanted[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        qo_sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive qo_sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}
+
+qo_configure() {
+    cmake -S "$QO_ROOT" -B "$QO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${QO_BUILD_TYPE:-Release}" "$@"
+}
+
+qo_jobs() { nproc 2>/dev/null || echo 2; }

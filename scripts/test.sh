@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The tests: set-up, build, the whole suite through CTest.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+qo_install_packages
+qo_configure
+cmake --build "$QO_BUILD" --parallel "$(qo_jobs)"
+cd "$QO_BUILD"
+ctest --output-on-failure --timeout 900 -j "$(qo_jobs)"

@@ -1,0 +1,64 @@
+#include "core/LevelMeter.h"
+
+#include <gtest/gtest.h>
+
+using qo::core::LevelMeter;
+
+namespace
+{
+juce::AudioBuffer<float> blockWith(float left, float right, int samples = 64)
+{
+    juce::AudioBuffer<float> buffer(2, samples);
+    buffer.clear();
+    buffer.setSample(0, samples / 2, left);
+    buffer.setSample(1, samples / 2, right);
+    return buffer;
+}
+} // namespace
+
+TEST(LevelMeter, StoresPeakAndRmsUntilTheReaderTakesThem)
+{
+    LevelMeter meter;
+    meter.measure(blockWith(0.5f, -0.25f, 4));
+    meter.measure(blockWith(0.1f, 0.1f, 4));
+
+    EXPECT_FLOAT_EQ(meter.takePeak(0), 0.5f);
+    EXPECT_FLOAT_EQ(meter.takePeak(1), 0.25f);
+    EXPECT_FLOAT_EQ(meter.takeRms(0), 0.25f); // sqrt(0.25 / 4)
+    EXPECT_FLOAT_EQ(meter.takePeak(0), 0.0f);
+    EXPECT_FALSE(meter.isClipped());
+}
+
+TEST(LevelMeter, SilentBlockLeavesStoredValuesUnchanged)
+{
+    LevelMeter meter;
+    meter.measure(blockWith(0.5f, 0.5f));
+    juce::AudioBuffer<float> silent(2, 64);
+    silent.clear();
+    meter.measure(silent);
+    EXPECT_FLOAT_EQ(meter.takePeak(0), 0.5f);
+}
+
+TEST(LevelMeter, ClipsOnlyAboveFullScaleUntilReset)
+{
+    LevelMeter meter;
+    meter.measure(blockWith(1.0f, -1.0f));
+    EXPECT_FALSE(meter.isClipped());
+
+    meter.measure(blockWith(0.0f, -1.2f));
+    EXPECT_TRUE(meter.isClipped());
+    EXPECT_FLOAT_EQ(meter.takePeak(1), 1.2f);
+    meter.resetClip();
+    EXPECT_FALSE(meter.isClipped());
+}
+
+TEST(LevelMeter, MonoBufferMetersOneChannel)
+{
+    LevelMeter meter;
+    juce::AudioBuffer<float> mono(1, 8);
+    mono.clear();
+    mono.setSample(0, 3, 0.75f);
+    meter.measure(mono);
+    EXPECT_FLOAT_EQ(meter.takePeak(0), 0.75f);
+    EXPECT_FLOAT_EQ(meter.takePeak(1), 0.0f);
+}

@@ -1,0 +1,99 @@
+#include "core/ParameterFactory.h"
+
+#include <gtest/gtest.h>
+
+using qo::core::ParameterFactory;
+
+namespace
+{
+struct TextCase
+{
+    float value;
+    const char* text;
+};
+
+class MsText : public testing::TestWithParam<TextCase>
+{
+};
+class HzText : public testing::TestWithParam<TextCase>
+{
+};
+class PercentText : public testing::TestWithParam<TextCase>
+{
+};
+} // namespace
+
+TEST_P(MsText, ShowsDecimalsByMagnitudeAndRoundsHalvesAway)
+{
+    EXPECT_EQ(ParameterFactory::msText(GetParam().value), GetParam().text);
+}
+INSTANTIATE_TEST_SUITE_P(Examples, MsText,
+                         testing::Values(TextCase{0.5f, "0.50 ms"}, TextCase{4.25f, "4.3 ms"},
+                                         TextCase{350.0f, "350 ms"}, TextCase{1999.5f, "2000 ms"},
+                                         TextCase{0.999f, "1.00 ms"}, TextCase{9.96f, "10.0 ms"},
+                                         TextCase{10.0f, "10 ms"}));
+
+TEST_P(HzText, ChoosesTheUnitBeforeRounding)
+{
+    EXPECT_EQ(ParameterFactory::hzText(GetParam().value, {}, 500.0f), GetParam().text);
+}
+INSTANTIATE_TEST_SUITE_P(Examples, HzText,
+                         testing::Values(TextCase{500.0f, "500 Hz"}, TextCase{999.4f, "999 Hz"},
+                                         TextCase{999.6f, "1000 Hz"}, TextCase{1000.0f, "1.0 kHz"},
+                                         TextCase{8000.0f, "8.0 kHz"}, TextCase{20000.0f, "20.0 kHz"}));
+
+TEST_P(PercentText, RoundsHalvesAwayFromZero)
+{
+    EXPECT_EQ(ParameterFactory::percentText(GetParam().value), GetParam().text);
+}
+INSTANTIATE_TEST_SUITE_P(Examples, PercentText,
+                         testing::Values(TextCase{35.0f, "35 %"}, TextCase{0.4f, "0 %"},
+                                         TextCase{99.5f, "100 %"}, TextCase{0.5f, "1 %"}));
+
+TEST(ParameterFactory, HzTextShowsOffLabelAtTheBottomOfTheRange)
+{
+    EXPECT_EQ(ParameterFactory::hzText(20.04f, "off", 20.0f), "off");
+    EXPECT_EQ(ParameterFactory::hzText(20.2f, "off", 20.0f), "20 Hz");
+}
+
+TEST(ParameterFactory, HzParserReadsNumbersUnitsAndCommas)
+{
+    const struct
+    {
+        const char* text;
+        float hz;
+    } cases[] = {{"2,5k", 2500.0f},  {"8 kHz", 8000.0f},  {"440", 440.0f}, {"1.2 KHZ", 1200.0f},
+                 {"  3k ", 3000.0f}, {"no digits", 0.0f}, {"off", 0.0f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(ParameterFactory::parseHz(c.text, {}, 500.0f), c.hz) << c.text;
+
+    EXPECT_FLOAT_EQ(ParameterFactory::parseHz("OFF", "off", 20.0f), 20.0f);
+}
+
+TEST(ParameterFactory, MsCentreSitsAtHalfTheRange)
+{
+    auto time = ParameterFactory::makeMs("time", "Time", 1.0f, 2000.0f, 350.0f, 300.0f);
+    EXPECT_NEAR(time->convertTo0to1(300.0f), 0.5f, 1e-4f);
+    EXPECT_EQ(time->getParameterID(), "time");
+    EXPECT_EQ(time->getName(100), "Time");
+    EXPECT_EQ(time->getVersionHint(), 1);
+}
+
+TEST(ParameterFactory, HzUsesGeometricCentreAndParsesTypedText)
+{
+    auto tone = ParameterFactory::makeHz("tone", "Tone", 500.0f, 20000.0f, 8000.0f, {});
+    EXPECT_NEAR(tone->convertFrom0to1(0.5f), 3162.3f, 0.2f);
+    EXPECT_EQ(tone->getCurrentValueAsText(), "8.0 kHz");
+    // Typed values clamp into the range when they become normalised.
+    const juce::AudioProcessorParameter& asHostSeesIt = *tone;
+    EXPECT_FLOAT_EQ(asHostSeesIt.getValueForText("3k"), tone->convertTo0to1(3000.0f));
+    EXPECT_FLOAT_EQ(asHostSeesIt.getValueForText("99k"), 1.0f);
+}
+
+TEST(ParameterFactory, BypassIsAnOffSwitch)
+{
+    auto bypass = ParameterFactory::makeBypass();
+    EXPECT_EQ(bypass->getParameterID(), "bypass");
+    EXPECT_EQ(bypass->getName(100), "Bypass");
+    EXPECT_FALSE(bypass->get());
+}

@@ -1,0 +1,147 @@
+#include "plugins/qodelay/Processor.h"
+
+#include <gtest/gtest.h>
+
+using qo::plugins::qodelay::Processor;
+
+namespace
+{
+class StateManagerTest : public testing::Test
+{
+protected:
+    float value(const char* id)
+    {
+        return state().getParameter(id)->convertFrom0to1(state().getParameter(id)->getValue());
+    }
+
+    void set(const char* id, float realValue)
+    {
+        auto* parameter = state().getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(realValue));
+    }
+
+    // What the parameter tree's timer does between user actions: record changes in the tree.
+    void flush() { state().getValueTree().copyState(); }
+
+    qo::core::StateManager& state() { return processor.getStateManager(); }
+
+    static juce::MemoryBlock blobOf(const juce::ValueTree& tree)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out(block, false);
+        tree.writeToStream(out);
+        return block;
+    }
+
+    Processor processor;
+};
+} // namespace
+
+TEST_F(StateManagerTest, SavedStateRestoresEveryValueAndScaleInAFreshInstance)
+{
+    set("time", 123.0f);
+    set("sync", 8.0f);
+    set("feedback", 60.0f);
+    set("tone", 2500.0f);
+    set("pingpong", 1.0f);
+    set("mix", 40.0f);
+    set("bypass", 1.0f);
+    state().setEditorScale(1.5f);
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+
+    Processor restored;
+    restored.setStateInformation(blob.getData(), (int)blob.getSize());
+    auto& other = restored.getStateManager();
+    for (const char* id : {"time", "sync", "feedback", "tone", "pingpong", "mix", "bypass"})
+        EXPECT_FLOAT_EQ(other.getParameter(id)->getValue(), state().getParameter(id)->getValue()) << id;
+    EXPECT_FLOAT_EQ(other.getEditorScale(), 1.5f);
+    EXPECT_FALSE(other.getUndoManager().canUndo());
+}
+
+TEST_F(StateManagerTest, SavedBlobCarriesVersionAndScale)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+    auto tree = juce::ValueTree::readFromData(blob.getData(), blob.getSize());
+    EXPECT_EQ(tree.getType().toString(), "PARAMS");
+    EXPECT_EQ((int)tree["stateVersion"], 2);
+    EXPECT_DOUBLE_EQ((double)tree["editorScale"], 1.0);
+    EXPECT_EQ(tree.getNumChildren(), 7);
+}
+
+TEST_F(StateManagerTest, UnusableDataChangesNothing)
+{
+    set("mix", 60.0f);
+    const juce::ValueTree foreign("OTHER_PRODUCT");
+    const auto foreignBlob = blobOf(foreign);
+    const char garbage[] = "\x01\x02not a tree at all";
+
+    processor.setStateInformation(nullptr, 10);
+    processor.setStateInformation(garbage, 0);
+    processor.setStateInformation(garbage, (int)sizeof(garbage));
+    processor.setStateInformation(foreignBlob.getData(), (int)foreignBlob.getSize());
+    EXPECT_NEAR(value("mix"), 60.0f, 1e-3f);
+}
+
+TEST_F(StateManagerTest, MissingChildOrScaleFallsBackToDefaults)
+{
+    set("feedback", 80.0f);
+    state().setEditorScale(2.0f);
+    juce::ValueTree tree("PARAMS");
+    tree.setProperty("stateVersion", 1, nullptr);
+    juce::ValueTree mix("PARAM");
+    mix.setProperty("id", "mix", nullptr);
+    mix.setProperty("value", 70.0, nullptr);
+    tree.appendChild(mix, nullptr);
+    const auto blob = blobOf(tree);
+
+    processor.setStateInformation(blob.getData(), (int)blob.getSize());
+    EXPECT_NEAR(value("feedback"), 35.0f, 1e-3f);
+    EXPECT_NEAR(value("mix"), 70.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(state().getEditorScale(), 1.0f);
+}
+
+TEST_F(StateManagerTest, SwitchingSlotsComparesTwoSettings)
+{
+    // Press B, change mix from 25 to 60, press A: 25 again; press B: 60 again.
+    EXPECT_EQ(state().switchSlot(), 1);
+    set("mix", 60.0f);
+    EXPECT_EQ(state().switchSlot(), 0);
+    EXPECT_NEAR(value("mix"), 25.0f, 1e-3f);
+    EXPECT_EQ(state().switchSlot(), 1);
+    EXPECT_NEAR(value("mix"), 60.0f, 1e-3f);
+    EXPECT_EQ(state().getActiveSlot(), 1);
+}
+
+TEST_F(StateManagerTest, FirstSwitchKeepsHistoryAndRestoringClearsIt)
+{
+    set("time", 500.0f);
+    flush();
+    ASSERT_TRUE(state().getUndoManager().canUndo());
+
+    state().switchSlot();
+    EXPECT_TRUE(state().getUndoManager().canUndo());
+    state().switchSlot();
+    EXPECT_FALSE(state().getUndoManager().canUndo());
+}
+
+TEST_F(StateManagerTest, UndoTakesBackOnlyTheLatestStep)
+{
+    state().beginUndoStep();
+    set("time", 500.0f);
+    flush();
+    state().beginUndoStep();
+    set("mix", 50.0f);
+    flush();
+
+    state().getUndoManager().undo();
+    EXPECT_NEAR(value("mix"), 25.0f, 1e-3f);
+    EXPECT_NEAR(value("time"), 500.0f, 1e-2f);
+}
+
+TEST_F(StateManagerTest, FindsParametersById)
+{
+    EXPECT_EQ(state().getParameter("mix")->getName(100), "Mix");
+    EXPECT_EQ(state().getParameter("delta"), nullptr);
+}

@@ -1,0 +1,164 @@
+// The built bundles, loaded through JUCE's own VST3 and LV2 hosting as a DAW loads them.
+
+#include "tools/host/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+class BundleTest : public testing::TestWithParam<const char*>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::String error;
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        if (format() == "VST3")
+            instance = host.loadVst3(juce::File(QO_VST3_BUNDLE), rate, block, error);
+        else
+            instance =
+                host.loadLv2(juce::File(QO_LV2_BUNDLE).getParentDirectory(), QO_LV2_URI, rate, block, error);
+        EXPECT_NE(instance, nullptr) << error;
+        return instance;
+    }
+
+    juce::String format() const { return GetParam(); }
+
+    static juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& instance,
+                                                         const char* name)
+    {
+        for (auto* parameter : instance.getParameters())
+            if (parameter->getName(100) == name)
+                return parameter;
+        return nullptr;
+    }
+
+    static void setText(juce::AudioPluginInstance& instance, const char* name, const char* text)
+    {
+        auto* parameter = parameterNamed(instance, name);
+        ASSERT_NE(parameter, nullptr) << name;
+        parameter->setValueNotifyingHost(parameter->getValueForText(text));
+    }
+
+    static std::vector<juce::String> texts(juce::AudioPluginInstance& instance)
+    {
+        std::vector<juce::String> result;
+        for (auto* parameter : instance.getParameters())
+            result.push_back(parameter->getCurrentValueAsText());
+        return result;
+    }
+
+    qo::tools::host::PluginHost host;
+};
+} // namespace
+
+TEST_P(BundleTest, ShowsItsIdentityAndSevenParametersEndingWithBypass)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    const auto description = instance->getPluginDescription();
+    EXPECT_EQ(description.name, "QoDelay");
+    EXPECT_EQ(description.manufacturerName, "qosound");
+    EXPECT_EQ(description.version, "1.1.2");
+    if (format() == "VST3")
+        EXPECT_EQ(description.category, "Fx|Delay");
+
+    const auto& parameters = instance->getParameters();
+    // LV2 adds no parameters of its own; both formats list ours in order.
+    const char* names[] = {"Time", "Sync", "Feedback", "Tone", "Ping-Pong", "Mix", "Bypass"};
+    ASSERT_EQ(parameters.size(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(parameters[i]->getName(100), names[i]);
+    if (format() == "VST3")
+        EXPECT_EQ(instance->getBypassParameter(), parameters.getLast());
+}
+
+TEST_P(BundleTest, ParametersShowTheirValueTexts)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    const std::vector<juce::String> defaults{"350 ms", "off", "35 %", "8.0 kHz", "Off", "25 %", "Off"};
+    EXPECT_EQ(texts(*instance), defaults);
+
+    setText(*instance, "Tone", "2,5k");
+    setText(*instance, "Sync", "1/8.");
+    EXPECT_EQ(parameterNamed(*instance, "Tone")->getCurrentValueAsText(), "2.5 kHz");
+    EXPECT_EQ(parameterNamed(*instance, "Sync")->getCurrentValueAsText(), "1/8.");
+}
+
+TEST_P(BundleTest, ImpulseComesBackAtTheDelay)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    setText(*instance, "Time", "10");
+    setText(*instance, "Mix", "100");
+    instance->setPlayConfigDetails(2, 2, rate, block);
+    instance->prepareToPlay(rate, block);
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    std::vector<float> left;
+    for (int b = 0; b < 3; ++b)
+    {
+        buffer.clear();
+        if (b == 0)
+            buffer.setSample(0, 0, 1.0f), buffer.setSample(1, 0, 1.0f);
+        instance->processBlock(buffer, midi);
+        for (int i = 0; i < block; ++i)
+            left.push_back(buffer.getSample(0, i));
+    }
+    instance->releaseResources();
+
+    int first = -1;
+    for (int i = 0; i < (int)left.size() && first < 0; ++i)
+        if (std::abs(left[(size_t)i]) > 0.05f)
+            first = i;
+    EXPECT_EQ(first, 480);
+}
+
+TEST_P(BundleTest, StateSavedInOneInstanceRestoresInAnother)
+{
+    auto source = load();
+    ASSERT_NE(source, nullptr);
+    setText(*source, "Time", "123");
+    setText(*source, "Sync", "1/4T");
+    setText(*source, "Feedback", "61");
+    setText(*source, "Tone", "2500");
+    setText(*source, "Ping-Pong", "on");
+    setText(*source, "Mix", "42");
+    juce::MemoryBlock state;
+    source->getStateInformation(state);
+    ASSERT_GT(state.getSize(), 0u);
+
+    auto target = load();
+    ASSERT_NE(target, nullptr);
+    target->setStateInformation(state.getData(), (int)state.getSize());
+    EXPECT_EQ(texts(*target), texts(*source));
+    EXPECT_EQ(parameterNamed(*target, "Time")->getCurrentValueAsText(), "123 ms");
+}
+
+TEST_P(BundleTest, AcceptsMatchingMonoAndStereoLayoutsOnly)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    using Set = juce::AudioChannelSet;
+    const auto layout = [](Set in, Set out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add(in);
+        l.outputBuses.add(out);
+        return l;
+    };
+    EXPECT_TRUE(instance->checkBusesLayoutSupported(layout(Set::stereo(), Set::stereo())));
+    EXPECT_FALSE(instance->checkBusesLayoutSupported(layout(Set::mono(), Set::stereo())));
+    EXPECT_FALSE(instance->checkBusesLayoutSupported(layout(Set::create5point1(), Set::create5point1())));
+    if (format() == "VST3")
+        EXPECT_TRUE(instance->checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BundleTest, testing::Values("VST3", "LV2"));

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace qo::tools::render
+{
+
+// What the renderer was asked to do. Parameter values stay text here: each parameter reads
+// its own text once the processor exists.
+struct Options
+{
+    juce::String inputPath; // empty: the built-in signal
+    juce::String outputPath;
+    std::vector<std::pair<juce::String, juce::String>> settings; // id, text
+    std::optional<double> tempoBpm;
+    int blockSize = 512;
+    bool appendTail = false;
+    bool showHelp = false;
+};
+
+struct ParseResult
+{
+    std::optional<Options> options;
+    juce::String error; // one line, set when options is empty
+};
+
+ParseResult parseCommandLine(const juce::StringArray& args);
+
+juce::String usageText();
+
+} // namespace qo::tools::render
