@@ -21,4 +21,3 @@ endfunction()
 # Where the built bundles are, for the programs that load them.
 set(QO_VST3_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:QoDelay_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
 set(QO_LV2_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:QoDelay_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>")
-set(QO_LV2_URI "https://qosound.com/plugins/qodelay")

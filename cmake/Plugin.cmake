@@ -1,6 +1,8 @@
 # The plug-in. JUCE's shared-code target "QoDelay" is the one static library that holds
 # every product source and the JUCE modules; the VST3, LV2 and Standalone wrappers, the
 # tests, the renderer and the benchmark all link it.
+set(QO_LV2_URI "https://qosound.com/plugins/qodelay")
+
 juce_add_plugin(QoDelay
     PRODUCT_NAME "QoDelay"
     VERSION 1.1.2
@@ -12,7 +14,7 @@ juce_add_plugin(QoDelay
     PLUGIN_CODE QoDl
     FORMATS VST3 LV2 Standalone
     VST3_CATEGORIES Fx Delay
-    LV2URI "https://qosound.com/plugins/qodelay"
+    LV2URI "${QO_LV2_URI}"
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
@@ -27,6 +29,7 @@ set(QO_SOURCES
     core/ParameterFactory.cpp
     core/PresetManager.cpp
     core/ProcessorBase.cpp
+    core/SafeFileWriter.cpp
     core/StateManager.cpp
     core/StateVariableFilter.cpp
     diag/DiagLog.cpp
@@ -50,7 +53,9 @@ endif()
 
 target_sources(QoDelay PRIVATE ${QO_SOURCES})
 target_include_directories(QoDelay PUBLIC "${CMAKE_SOURCE_DIR}")
-target_compile_definitions(QoDelay PUBLIC ${QO_JUCE_DEFINITIONS})
+# Debian's JUCE falls back to the bare product name as LV2 URI unless the wrappers see it
+# defined before its generated header.
+target_compile_definitions(QoDelay PUBLIC ${QO_JUCE_DEFINITIONS} JucePlugin_LV2URI="${QO_LV2_URI}")
 
 target_link_libraries(QoDelay
     PRIVATE

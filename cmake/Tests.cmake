@@ -1,26 +1,33 @@
 # GoogleTest through CTest. The unit tests link the product's static library; the bundle
 # tests load the built plug-ins through a real host (see Host.cmake).
 enable_testing()
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-home")
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 set(QO_TEST_SOURCES
     tests/TestMain.cpp
+    tests/assets/PanelArtworkTest.cpp
     tests/core/BypassFaderTest.cpp
     tests/core/FadingDelayLineTest.cpp
+    tests/core/FastTanhTest.cpp
     tests/core/LevelMeterTest.cpp
     tests/core/ParameterFactoryTest.cpp
+    tests/core/PresetManagerTest.cpp
     tests/core/ProcessorBaseTest.cpp
     tests/core/StateManagerTest.cpp
     tests/core/StateVariableFilterTest.cpp
     tests/diag/DiagLogTest.cpp
     tests/diag/WatchdogTest.cpp
     tests/qodelay/ProcessorTest.cpp
-    tests/qodelay/RealtimeSafetyTest.cpp)
+    tests/qodelay/RealtimeSafetyTest.cpp
+    tests/tools/RendererTest.cpp)
 
 add_executable(qodelay-tests ${QO_TEST_SOURCES})
 qo_use_juce_library(qodelay-tests QoDelay)
 target_link_libraries(qodelay-tests PRIVATE GTest::gtest)
+target_compile_definitions(qodelay-tests PRIVATE QO_RENDER_PATH="$<TARGET_FILE:qodelay-render>")
+add_dependencies(qodelay-tests qodelay-render)
 # Tests never touch the real user folders: each runs with a HOME of its own.
 gtest_discover_tests(qodelay-tests
     DISCOVERY_TIMEOUT 60

@@ -127,7 +127,10 @@ int DiagLog::editorClosed()
     return count;
 }
 
-uint64_t DiagLog::tickCountMs() noexcept { return Platform::tickCountMs(); }
+uint64_t DiagLog::tickCountMs() noexcept
+{
+    return Platform::tickCountMs();
+}
 
 void DiagLog::startWatchdog()
 {
@@ -179,8 +182,8 @@ void DiagLog::runWatchdog()
 void DiagLog::reportFreeze(uint64_t tick)
 {
     write("!!! FREEZE DETECTED: UI-Thread seit %llu ms ohne Herzschlag (Audio vor %llu ms, Editoren %d)",
-          (unsigned long long) (tick - uiBeat.load(std::memory_order_relaxed)),
-          (unsigned long long) (tick - audioBeat.load(std::memory_order_relaxed)), openEditors.load());
+          (unsigned long long)(tick - uiBeat.load(std::memory_order_relaxed)),
+          (unsigned long long)(tick - audioBeat.load(std::memory_order_relaxed)), openEditors.load());
 
     const auto threads = sampler.sampleOtherThreads();
     for (const auto& thread : threads)
@@ -208,10 +211,10 @@ void DiagLog::writeStack(const ThreadSampler::Thread& thread)
         const auto& frame = thread.frames[i];
         const char* module = frame.module.empty() ? "?" : frame.module.c_str();
         if (frame.symbol.empty())
-            std::snprintf(line, sizeof(line), "    %-24s 0x%llx", module, (unsigned long long) frame.address);
+            std::snprintf(line, sizeof(line), "    %-24s 0x%llx", module, (unsigned long long)frame.address);
         else
             std::snprintf(line, sizeof(line), "    %-24s %s +0x%llx", module, frame.symbol.c_str(),
-                          (unsigned long long) frame.displacement);
+                          (unsigned long long)frame.displacement);
         writeLine(line);
     }
 }
@@ -222,8 +225,8 @@ std::string DiagLog::dumpPath(uint64_t tick) const
     std::lock_guard<std::mutex> lock(logLock);
     if (folder.empty())
         return {};
-    return Platform::joinPath(folder, "freeze-" + product + "-" + std::to_string(Platform::processId()) + "-" +
-                                          std::to_string(tick) + ".dmp");
+    return Platform::joinPath(folder, "freeze-" + product + "-" + std::to_string(Platform::processId()) +
+                                          "-" + std::to_string(tick) + ".dmp");
 }
 
 } // namespace qo::diag

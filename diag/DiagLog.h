@@ -67,12 +67,27 @@ public:
 
     // Relaxed stores: the watchdog only compares the values with its clock, and the audio
     // thread must not pay for ordering it does not need.
-    void stampAudioBeat() noexcept { audioBeat.store(tickCountMs(), std::memory_order_relaxed); }
-    void stampUiBeat() noexcept { uiBeat.store(tickCountMs(), std::memory_order_relaxed); }
-    void stampUiBeat(uint64_t tickMs) noexcept { uiBeat.store(tickMs, std::memory_order_relaxed); }
+    void stampAudioBeat() noexcept
+    {
+        audioBeat.store(tickCountMs(), std::memory_order_relaxed);
+    }
+    void stampUiBeat() noexcept
+    {
+        uiBeat.store(tickCountMs(), std::memory_order_relaxed);
+    }
+    void stampUiBeat(uint64_t tickMs) noexcept
+    {
+        uiBeat.store(tickMs, std::memory_order_relaxed);
+    }
 
-    int liveProcessorCount() const noexcept { return liveProcessors.load(); }
-    int openEditorCount() const noexcept { return openEditors.load(); }
+    int liveProcessorCount() const noexcept
+    {
+        return liveProcessors.load();
+    }
+    int openEditorCount() const noexcept
+    {
+        return openEditors.load();
+    }
 
     // Full path of the log file; empty until the first registration or without a folder.
     std::string logFilePath() const;
@@ -88,7 +103,10 @@ private:
     void reportFreeze(uint64_t now);
     void writeStack(const ThreadSampler::Thread& thread);
     std::string dumpPath(uint64_t now) const;
-    uint64_t now() const { return timing.clock ? timing.clock() : tickCountMs(); }
+    uint64_t now() const
+    {
+        return timing.clock ? timing.clock() : tickCountMs();
+    }
 
     const WatchdogTiming timing;
 

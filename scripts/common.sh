@@ -15,6 +15,7 @@ QO_PACKAGES=(
     lv2-dev liblilv-dev lilv-utils
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox
+    g++-mingw-w64-x86-64-posix wine64
 )
 
 qo_sudo() {

@@ -12,21 +12,23 @@ void writeThread(std::FILE* out, const ThreadSampler::Thread& thread)
 {
     std::fprintf(out, "\nthread %lu \"%s\"\n  registers\n", thread.id, thread.name.c_str());
     for (size_t i = 0; i < thread.registers.size(); ++i)
-        std::fprintf(out, "%s%-7s 0x%016llx", i % 4 == 0 ? "    " : "  ", thread.registers[i].name,
-                     (unsigned long long) thread.registers[i].value);
-    if (!thread.registers.empty())
-        std::fprintf(out, "\n");
+        std::fprintf(out, "%s%-7s 0x%016llx%s", i % 4 == 0 ? "    " : "  ", thread.registers[i].name,
+                     (unsigned long long)thread.registers[i].value,
+                     i % 4 == 3 || i + 1 == thread.registers.size() ? "\n" : "");
 
     // The module offset is what addr2line and gdb take for a frame without a symbol name.
     std::fprintf(out, "  stack\n");
     for (size_t i = 0; i < thread.frames.size(); ++i)
     {
         const auto& frame = thread.frames[i];
-        std::fprintf(out, "    #%-2zu 0x%016llx  %s+0x%llx", i, (unsigned long long) frame.address,
-                     frame.module.empty() ? "?" : frame.module.c_str(),
-                     (unsigned long long) (frame.address - frame.moduleBase));
+        std::fprintf(out, "    #%-2zu 0x%016llx", i, (unsigned long long)frame.address);
+        if (frame.module.empty())
+            std::fprintf(out, "  ?");
+        else
+            std::fprintf(out, "  %s+0x%llx", frame.module.c_str(),
+                         (unsigned long long)(frame.address - frame.moduleBase));
         if (!frame.symbol.empty())
-            std::fprintf(out, "  %s +0x%llx", frame.symbol.c_str(), (unsigned long long) frame.displacement);
+            std::fprintf(out, "  %s +0x%llx", frame.symbol.c_str(), (unsigned long long)frame.displacement);
         std::fprintf(out, "\n");
     }
 }
@@ -50,7 +52,7 @@ bool FreezeDumpWriter::write(const std::string& path, const std::vector<ThreadSa
     if (out == nullptr)
         return false;
 
-    std::fprintf(out, "freeze dump of process %lu, %zu other threads sampled\n", (unsigned long) getpid(),
+    std::fprintf(out, "freeze dump of process %lu, %zu other threads sampled\n", (unsigned long)getpid(),
                  threads.size());
     for (const auto& thread : threads)
         writeThread(out, thread);

@@ -23,7 +23,9 @@ std::string homeFolder()
 
 bool isFolder(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -54,7 +56,8 @@ std::string applicationDataFolder(const std::string& home)
             at += home.size();
         }
         value = trimmed(value);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         if (isFolder(value))
             return value;
@@ -78,11 +81,20 @@ std::string Platform::prepareDiagFolder(const std::string& brand)
     return folder;
 }
 
-std::string Platform::joinPath(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+std::string Platform::joinPath(const std::string& folder, const std::string& name)
+{
+    return folder + "/" + name;
+}
 
-unsigned long Platform::processId() noexcept { return (unsigned long) getpid(); }
+unsigned long Platform::processId() noexcept
+{
+    return (unsigned long)getpid();
+}
 
-unsigned long Platform::currentThreadId() noexcept { return (unsigned long) gettid(); }
+unsigned long Platform::currentThreadId() noexcept
+{
+    return (unsigned long)gettid();
+}
 
 Platform::LocalTime Platform::localTime() noexcept
 {
@@ -90,14 +102,14 @@ Platform::LocalTime Platform::localTime() noexcept
     clock_gettime(CLOCK_REALTIME, &now);
     tm local{};
     localtime_r(&now.tv_sec, &local);
-    return {local.tm_hour, local.tm_min, local.tm_sec, (int) (now.tv_nsec / 1000000)};
+    return {local.tm_hour, local.tm_min, local.tm_sec, (int)(now.tv_nsec / 1000000)};
 }
 
 uint64_t Platform::tickCountMs() noexcept
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return (uint64_t) now.tv_sec * 1000u + (uint64_t) now.tv_nsec / 1000000u;
+    return (uint64_t)now.tv_sec * 1000u + (uint64_t)now.tv_nsec / 1000000u;
 }
 
 } // namespace qo::diag

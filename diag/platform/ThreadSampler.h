@@ -16,9 +16,9 @@ public:
     struct Frame
     {
         uint64_t address = 0;
-        std::string module;       // file name without folder; empty when unknown
-        uint64_t moduleBase = 0;  // load address of the module; 0 when unknown
-        std::string symbol;       // demangled; empty when unknown
+        std::string module;        // file name without folder; empty when unknown
+        uint64_t moduleBase = 0;   // load address of the module; 0 when unknown
+        std::string symbol;        // demangled; empty when unknown
         uint64_t displacement = 0; // from the symbol's start
     };
 

@@ -11,6 +11,7 @@
 #include <execinfo.h>
 #include <fstream>
 #include <link.h>
+#include <mutex>
 #include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -24,7 +25,10 @@ constexpr int maxRawFrames = 64;
 constexpr long answerTimeoutMs = 100;
 
 // A real-time signal near the top of the range, where libraries rarely look.
-int sampleSignal() { return SIGRTMAX - 3; }
+int sampleSignal()
+{
+    return SIGRTMAX - 3;
+}
 
 // What the handler of the sampled thread fills in. It lives in static storage because a
 // signal handler must not allocate. One thread is sampled at a time: `state` is 0 when idle,
@@ -43,19 +47,21 @@ struct Slot
 };
 
 Slot slot;
+// One slot serves the whole process, whichever log's watchdog is sampling.
+std::mutex slotUse;
 
 void onSampleSignal(int, siginfo_t*, void* context)
 {
     const int savedErrno = errno;
-    long expected = (long) gettid();
+    long expected = (long)gettid();
     if (slot.state.compare_exchange_strong(expected, -expected))
     {
 #if defined(__x86_64__)
         const auto& machine = static_cast<ucontext_t*>(context)->uc_mcontext;
         std::memcpy(slot.registers, machine.gregs, sizeof(slot.registers));
-        slot.pc = (uint64_t) machine.gregs[REG_RIP];
+        slot.pc = (uint64_t)machine.gregs[REG_RIP];
 #else
-        (void) context;
+        (void)context;
         slot.pc = 0;
 #endif
         // Unwinds through the signal frame into the interrupted code, from .eh_frame, so it
@@ -71,7 +77,9 @@ void onSampleSignal(int, siginfo_t*, void* context)
 // process. A signal some other code already handles is left to it, and stacks are not taken.
 bool installHandler()
 {
-    struct sigaction previous{};
+    struct sigaction previous
+    {
+    };
     if (sigaction(sampleSignal(), nullptr, &previous) != 0)
         return false;
     const bool withInfo = (previous.sa_flags & SA_SIGINFO) != 0;
@@ -80,7 +88,9 @@ bool installHandler()
     if (withInfo || (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN))
         return false;
 
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = onSampleSignal;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&action.sa_mask);
@@ -145,7 +155,7 @@ ThreadSampler::Frame symbolise(uint64_t address, bool isReturnAddress)
 
     Dl_info info{};
     const ElfW(Sym)* symbol = nullptr;
-    if (dladdr1((void*) lookup, &info, (void**) &symbol, RTLD_DL_SYMENT) == 0)
+    if (dladdr1((void*)lookup, &info, (void**)&symbol, RTLD_DL_SYMENT) == 0)
         return frame;
 
     if (info.dli_fname != nullptr)
@@ -153,11 +163,11 @@ ThreadSampler::Frame symbolise(uint64_t address, bool isReturnAddress)
         const char* slash = std::strrchr(info.dli_fname, '/');
         frame.module = slash != nullptr ? slash + 1 : info.dli_fname;
     }
-    frame.moduleBase = (uint64_t) info.dli_fbase;
+    frame.moduleBase = (uint64_t)info.dli_fbase;
 
     if (info.dli_sname != nullptr && info.dli_saddr != nullptr && symbol != nullptr)
     {
-        const auto start = (uint64_t) info.dli_saddr;
+        const auto start = (uint64_t)info.dli_saddr;
         if (symbol->st_size == 0 || lookup < start + symbol->st_size)
         {
             frame.symbol = demangled(info.dli_sname);
@@ -169,16 +179,16 @@ ThreadSampler::Frame symbolise(uint64_t address, bool isReturnAddress)
 
 #if defined(__x86_64__)
 // In the order of the kernel's register set (REG_R8 ... REG_CR2).
-constexpr const char* registerNames[NGREG] = {"r8",  "r9",  "r10", "r11", "r12",    "r13", "r14",    "r15",
-                                              "rdi", "rsi", "rbp", "rbx", "rdx",    "rax", "rcx",    "rsp",
-                                              "rip", "efl", "csgsfs", "err", "trapno", "oldmask", "cr2"};
+constexpr const char* registerNames[NGREG] = {
+    "r8",  "r9",  "r10", "r11", "r12", "r13", "r14",    "r15", "rdi",    "rsi",     "rbp", "rbx",
+    "rdx", "rax", "rcx", "rsp", "rip", "efl", "csgsfs", "err", "trapno", "oldmask", "cr2"};
 #endif
 
 bool sampleOne(unsigned long tid, ThreadSampler::Thread& thread)
 {
     slot.finished.store(false);
-    slot.state.store((long) tid);
-    if (tgkill(getpid(), (pid_t) tid, sampleSignal()) != 0)
+    slot.state.store((long)tid);
+    if (tgkill(getpid(), (pid_t)tid, sampleSignal()) != 0)
     {
         slot.state.store(0);
         return false;
@@ -188,7 +198,7 @@ bool sampleOne(unsigned long tid, ThreadSampler::Thread& thread)
     {
         if (waited == answerTimeoutMs)
         {
-            long expected = (long) tid;
+            long expected = (long)tid;
             if (slot.state.compare_exchange_strong(expected, 0))
                 return false;
         }
@@ -199,15 +209,15 @@ bool sampleOne(unsigned long tid, ThreadSampler::Thread& thread)
 
     thread.id = tid;
     int first = 0;
-    while (first < slot.frameCount && (uint64_t) slot.frames[first] != slot.pc)
+    while (first < slot.frameCount && (uint64_t)slot.frames[first] != slot.pc)
         ++first;
     if (first == slot.frameCount)
         first = 0;
     for (int i = first; i < slot.frameCount; ++i)
-        thread.frames.push_back(symbolise((uint64_t) slot.frames[i], i != first));
+        thread.frames.push_back(symbolise((uint64_t)slot.frames[i], i != first));
 #if defined(__x86_64__)
     for (int i = 0; i < NGREG; ++i)
-        thread.registers.push_back({registerNames[i], (uint64_t) slot.registers[i]});
+        thread.registers.push_back({registerNames[i], (uint64_t)slot.registers[i]});
 #endif
     slot.state.store(0);
     return true;
@@ -218,6 +228,7 @@ ThreadSampler::~ThreadSampler() = default;
 
 std::vector<ThreadSampler::Thread> ThreadSampler::sampleOtherThreads()
 {
+    std::lock_guard<std::mutex> lock(slotUse);
     std::vector<Thread> threads;
     if (!ready)
     {
@@ -233,7 +244,7 @@ std::vector<ThreadSampler::Thread> ThreadSampler::sampleOtherThreads()
     if (slot.state.load() < 0 && slot.finished.load())
         slot.state.store(0);
 
-    const auto self = (unsigned long) gettid();
+    const auto self = (unsigned long)gettid();
     for (const auto tid : threadIds())
     {
         if (tid == self || blocksSampleSignal(tid))

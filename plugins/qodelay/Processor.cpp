@@ -1,5 +1,6 @@
 #include "plugins/qodelay/Processor.h"
 
+#include "core/FastTanh.h"
 #include "plugins/qodelay/FactoryPresets.h"
 #include "plugins/qodelay/Parameters.h"
 
@@ -152,7 +153,7 @@ void Processor::runDelay(juce::AudioBuffer<float>& buffer) noexcept
     {
         const float x = value / saturationDrive;
         return saturationDrive *
-               (saturationBlend * std::tanh(x) + (1.0f - saturationBlend) * juce::jlimit(-1.0f, 1.0f, x));
+               (saturationBlend * core::fastTanh(x) + (1.0f - saturationBlend) * juce::jlimit(-1.0f, 1.0f, x));
     };
 
     for (int i = 0; i < n; ++i)

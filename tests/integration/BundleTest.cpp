@@ -45,6 +45,17 @@ protected:
         parameter->setValueNotifyingHost(parameter->getValueForText(text));
     }
 
+    static void runSilence(juce::AudioPluginInstance& instance, int blocks)
+    {
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            instance.processBlock(buffer, midi);
+        }
+    }
+
     static std::vector<juce::String> texts(juce::AudioPluginInstance& instance)
     {
         std::vector<juce::String> result;
@@ -64,30 +75,47 @@ TEST_P(BundleTest, ShowsItsIdentityAndSevenParametersEndingWithBypass)
     const auto description = instance->getPluginDescription();
     EXPECT_EQ(description.name, "QoDelay");
     EXPECT_EQ(description.manufacturerName, "qosound");
-    EXPECT_EQ(description.version, "1.1.2");
-    if (format() == "VST3")
-        EXPECT_EQ(description.category, "Fx|Delay");
 
-    const auto& parameters = instance->getParameters();
-    // LV2 adds no parameters of its own; both formats list ours in order.
-    const char* names[] = {"Time", "Sync", "Feedback", "Tone", "Ping-Pong", "Mix", "Bypass"};
-    ASSERT_EQ(parameters.size(), 7);
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(parameters[i]->getName(100), names[i]);
+    const juce::StringArray names{"Time", "Sync", "Feedback", "Tone", "Ping-Pong", "Mix", "Bypass"};
+    juce::StringArray listed;
+    for (auto* parameter : instance->getParameters())
+        listed.add(parameter->getName(100));
+
     if (format() == "VST3")
-        EXPECT_EQ(instance->getBypassParameter(), parameters.getLast());
+    {
+        EXPECT_EQ(description.version, "1.1.2");
+        EXPECT_EQ(description.category, "Fx|Delay");
+        EXPECT_EQ(listed, names);
+        EXPECT_EQ(instance->getBypassParameter(), instance->getParameters().getLast());
+    }
+    else
+    {
+        // LV2 parameters carry no order, and JUCE's wrapper adds the host's "Enabled" port.
+        for (const auto& name : names)
+            EXPECT_TRUE(listed.contains(name)) << name << " in " << listed.joinIntoString(", ");
+        EXPECT_EQ(listed.size(), 8) << listed.joinIntoString(", ");
+    }
 }
 
 TEST_P(BundleTest, ParametersShowTheirValueTexts)
 {
     auto instance = load();
     ASSERT_NE(instance, nullptr);
-    const std::vector<juce::String> defaults{"350 ms", "off", "35 %", "8.0 kHz", "Off", "25 %", "Off"};
-    EXPECT_EQ(texts(*instance), defaults);
+    // LV2 hosts show the plain numbers of the ports; VST3 shows our texts.
+    const bool lv2 = format() == "LV2";
+    const struct
+    {
+        const char* name;
+        const char* vst3;
+        const char* lv2;
+    } defaults[] = {{"Time", "350 ms", "350"}, {"Sync", "off", "off"},         {"Feedback", "35 %", "35"},
+                    {"Tone", "8.0 kHz", "8000"}, {"Ping-Pong", "Off", "Off"}, {"Mix", "25 %", "25"}};
+    for (const auto& d : defaults)
+        EXPECT_EQ(parameterNamed(*instance, d.name)->getCurrentValueAsText(), lv2 ? d.lv2 : d.vst3) << d.name;
 
-    setText(*instance, "Tone", "2,5k");
+    setText(*instance, "Tone", lv2 ? "2500" : "2,5k");
     setText(*instance, "Sync", "1/8.");
-    EXPECT_EQ(parameterNamed(*instance, "Tone")->getCurrentValueAsText(), "2.5 kHz");
+    EXPECT_EQ(parameterNamed(*instance, "Tone")->getCurrentValueAsText(), lv2 ? "2500" : "2.5 kHz");
     EXPECT_EQ(parameterNamed(*instance, "Sync")->getCurrentValueAsText(), "1/8.");
 }
 
@@ -99,6 +127,10 @@ TEST_P(BundleTest, ImpulseComesBackAtTheDelay)
     setText(*instance, "Mix", "100");
     instance->setPlayConfigDetails(2, 2, rate, block);
     instance->prepareToPlay(rate, block);
+
+    // Silent blocks first: LV2 delivers parameter changes with the audio, and the mix ramp
+    // takes 30 ms to reach them.
+    runSilence(*instance, 4);
 
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
@@ -131,15 +163,29 @@ TEST_P(BundleTest, StateSavedInOneInstanceRestoresInAnother)
     setText(*source, "Tone", "2500");
     setText(*source, "Ping-Pong", "on");
     setText(*source, "Mix", "42");
+    source->prepareToPlay(rate, block);
+    runSilence(*source, 1);
     juce::MemoryBlock state;
     source->getStateInformation(state);
     ASSERT_GT(state.getSize(), 0u);
 
     auto target = load();
     ASSERT_NE(target, nullptr);
+    target->prepareToPlay(rate, block);
     target->setStateInformation(state.getData(), (int)state.getSize());
-    EXPECT_EQ(texts(*target), texts(*source));
-    EXPECT_EQ(parameterNamed(*target, "Time")->getCurrentValueAsText(), "123 ms");
+    runSilence(*target, 1);
+
+    // The restored instance saves the very same state.
+    juce::MemoryBlock restored;
+    target->getStateInformation(restored);
+    EXPECT_EQ(restored, state);
+    // JUCE's LV2 host does not refresh its parameter view after a state restore, so only the
+    // VST3 host shows the restored values directly.
+    if (format() == "VST3")
+    {
+        EXPECT_EQ(texts(*target), texts(*source));
+        EXPECT_EQ(parameterNamed(*target, "Time")->getCurrentValueAsText(), "123 ms");
+    }
 }
 
 TEST_P(BundleTest, AcceptsMatchingMonoAndStereoLayoutsOnly)

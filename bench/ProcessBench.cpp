@@ -1,0 +1,95 @@
+// ns per stereo frame of Processor::processAudio at 48 kHz in 512-sample blocks.
+
+#include "bench/BenchTiming.h"
+#include "plugins/qodelay/Processor.h"
+
+#include <cstdio>
+
+namespace
+{
+using qo::plugins::qodelay::Processor;
+
+class FixedTempo : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm(128.0);
+        return info;
+    }
+};
+
+struct Scenario
+{
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> settings;
+    bool automateTime;
+};
+
+double measure(const Scenario& scenario)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    Processor processor;
+    FixedTempo tempo;
+    processor.setPlayHead(&tempo);
+    auto& state = processor.getStateManager();
+    for (const auto& [id, text] : scenario.settings)
+    {
+        auto* parameter = state.getParameter(id);
+        const juce::AudioProcessorParameter& hostView = *parameter;
+        parameter->setValueNotifyingHost(hostView.getValueForText(text));
+    }
+    processor.setPlayConfigDetails(2, 2, rate, block);
+    processor.prepareToPlay(rate, block);
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::Random random(3);
+    auto* time = state.getParameter("time");
+    int blockIndex = 0;
+
+    const auto runBlocks = [&](int blocks) {
+        for (int b = 0; b < blocks; ++b, ++blockIndex)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample(c, i, (random.nextFloat() - 0.5f) * 0.5f);
+            // A new time every block, far enough away that every block cross-fades.
+            if (scenario.automateTime)
+                time->setValueNotifyingHost(time->convertTo0to1(blockIndex % 2 == 0 ? 300.0f : 420.0f));
+            processor.processAudio(buffer);
+        }
+    };
+    // The input fill is timed separately and taken off.
+    const auto fillOnly = [&](int blocks) {
+        for (int b = 0; b < blocks; ++b)
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample(c, i, (random.nextFloat() - 0.5f) * 0.5f);
+    };
+
+    juce::ScopedNoDenormals noDenormals;
+    runBlocks(200);
+    const double total = qo::bench::bestNsPerFrame(block, [&](int blocks) { runBlocks(blocks); });
+    const double fill = qo::bench::bestNsPerFrame(block, [&](int blocks) { fillOnly(blocks); });
+    processor.setPlayHead(nullptr);
+    return total - fill;
+}
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const Scenario scenarios[] = {
+        {"default settings", {}, false},
+        {"ping-pong", {{"pingpong", "on"}}, false},
+        {"time automated (cross-fading)", {}, true},
+        {"sync 1/8. at 128 BPM", {{"sync", "1/8."}}, false},
+    };
+    std::printf("Processor::processAudio, 48 kHz, 512-sample blocks, stereo\n");
+    std::printf("%-34s %10s\n", "scenario", "ns/frame");
+    for (const auto& scenario : scenarios)
+        std::printf("%-34s %10.2f\n", scenario.name, measure(scenario));
+    return 0;
+}
