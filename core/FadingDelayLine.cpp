@@ -16,6 +16,12 @@ void FadingDelayLine::prepare(double rate, double maximumSeconds)
     pendingFlag = false;
     fadePosition = -1;
     fadeLength = std::max(1, (int)std::lround(rate * 0.05));
+
+    quarterSine.resize((std::size_t)fadeLength + 1);
+    for (int i = 0; i <= fadeLength; ++i)
+        quarterSine[(std::size_t)i] = (float)std::sin((double)i / fadeLength * 1.5707963267948966);
+    currentTap = {};
+    fadeTap = {};
 }
 
 float FadingDelayLine::clampDelay(float delay) const noexcept
@@ -23,26 +29,16 @@ float FadingDelayLine::clampDelay(float delay) const noexcept
     return std::clamp(delay, 1.0f, (float)(size - 6));
 }
 
-float FadingDelayLine::readAt(float delay) const noexcept
+void FadingDelayLine::setTap(Tap& tap, float delay) const noexcept
 {
-    delay = clampDelay(delay);
-    const int whole = (int)delay;
-    const float f = delay - (float)whole;
-
-    int base = writeIndex - whole;
-    if (base < 0)
-        base += size;
-    const auto at = [this](int index) { return buffer[(std::size_t)(index < 0 ? index + size : index)]; };
-    const float x0 = buffer[(std::size_t)base];
-    const float x1 = at(base - 1);
-    const float x2 = at(base - 2);
-    const float x3 = at(base - 3);
-
-    const float w0 = -f * (f - 1.0f) * (f - 2.0f) / 6.0f;
-    const float w1 = (f + 1.0f) * (f - 1.0f) * (f - 2.0f) * 0.5f;
-    const float w2 = -(f + 1.0f) * f * (f - 2.0f) * 0.5f;
-    const float w3 = f * (f + 1.0f) * (f - 1.0f) / 6.0f;
-    return w0 * x0 + w1 * x1 + w2 * x2 + w3 * x3;
+    tap.delay = delay;
+    const float clamped = clampDelay(delay);
+    tap.whole = (int)clamped;
+    const float f = clamped - (float)tap.whole;
+    tap.weights[0] = -f * (f - 1.0f) * (f - 2.0f) / 6.0f;
+    tap.weights[1] = (f + 1.0f) * (f - 1.0f) * (f - 2.0f) * 0.5f;
+    tap.weights[2] = -(f + 1.0f) * f * (f - 2.0f) * 0.5f;
+    tap.weights[3] = f * (f + 1.0f) * (f - 1.0f) / 6.0f;
 }
 
 void FadingDelayLine::startFade(float towards) noexcept
@@ -52,7 +48,7 @@ void FadingDelayLine::startFade(float towards) noexcept
     fadePosition = 0;
 }
 
-float FadingDelayLine::read() noexcept
+float FadingDelayLine::readChanging() noexcept
 {
     if (size == 0)
         return 0.0f;
@@ -69,15 +65,17 @@ float FadingDelayLine::read() noexcept
     else if (std::abs(diff) <= 2.0f)
     {
         currentDelay += std::clamp(diff, -0.5f, 0.5f);
-        return readAt(currentDelay);
+        return readTap(tapFor(currentTap, currentDelay));
     }
     else
     {
         startFade(targetDelay);
     }
 
-    const float angle = (float)fadePosition / (float)fadeLength * 1.57079632679f;
-    const float out = readAt(fadeFromDelay) * std::cos(angle) + readAt(currentDelay) * std::sin(angle);
+    const float fadeOut = quarterSine[(std::size_t)(fadeLength - fadePosition)];
+    const float fadeIn = quarterSine[(std::size_t)fadePosition];
+    const float out = readTap(tapFor(fadeTap, fadeFromDelay)) * fadeOut +
+                      readTap(tapFor(currentTap, currentDelay)) * fadeIn;
     if (++fadePosition >= fadeLength)
     {
         fadePosition = -1;

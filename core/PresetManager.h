@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstddef>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -15,7 +17,10 @@ struct FactoryPreset
     std::vector<std::pair<juce::String, float>> values;
 };
 
-// Named settings: factory presets and user preset files.
+// Named settings: factory presets compiled in and user presets stored one XML file each in
+// <application data>/<brand>/<product>/Presets. Remembers the preset in use and the values it
+// set, so that the editor can mark the settings as modified. Broadcasts after every
+// successful load, save or delete. Message thread only.
 class PresetManager : public juce::ChangeBroadcaster
 {
 public:
@@ -23,16 +28,56 @@ public:
                   std::vector<FactoryPreset> factoryPresets, juce::String brandName);
 
     const std::vector<FactoryPreset>& getFactoryPresets() const { return factoryPresets; }
+    // Factory presets in their compiled order.
     juce::StringArray getFactoryNames() const;
+    // Preset files in the folder, in natural order ("Echo 2" before "Echo 10").
+    juce::StringArray getUserNames() const;
+    // Factory names, then user names; a user preset named like a factory one appears twice.
+    juce::StringArray getAllNames() const;
+    // Exact, case-sensitive match with a factory preset's name.
     bool isFactoryPreset(const juce::String& name) const;
+
+    // Resets every parameter except "bypass" to its default, then applies the factory preset
+    // of that name or else the user file; false (and nothing changed) when neither is usable.
+    bool loadPreset(const juce::String& name);
+    // Writes the current settings without "bypass" to the user file of that name, replacing
+    // any earlier one; false when the name cannot be a file name or the file cannot be written.
+    bool savePreset(const juce::String& name);
+    // Deletes the user file of that name; factory presets are refused silently.
+    void deletePreset(const juce::String& name);
+    // Loads the neighbour of the current preset in getAllNames, wrapping; "Default" (the first
+    // name) when no preset is in use.
+    bool step(int delta);
+
+    // The name last loaded or saved, as given (empty when none or after deleting it).
     juce::String getCurrentName() const { return currentName; }
+    // Normalised value of every parameter right after the last load or save, keyed by ID.
+    const std::map<juce::String, float>& getSnapshot() const { return snapshot; }
+
+    juce::File getPresetFolder() const;
+
+    static constexpr const char* fileExtension = ".qopreset";
+    // A preset file is a few hundred bytes; anything this large is not one and is not read.
+    static constexpr juce::int64 maxFileBytes = 1 << 20;
+    // JUCE's XML parser recurses once per nesting level, so a small file nested a few thousand
+    // deep would overflow the stack; a preset holds one element per parameter.
+    static constexpr std::ptrdiff_t maxFileElements = 1024;
 
 private:
+    juce::File fileFor(const juce::String& name) const;
+    juce::ValueTree readPresetFile(const juce::File& file) const;
+    juce::MemoryBlock presetFileContents() const;
+    void resetToDefaults();
+    void applyValue(const juce::String& id, float realValue);
+    void finish(const juce::String& name);
+    void takeSnapshot();
+
     juce::AudioProcessorValueTreeState& valueTree;
     juce::String productName;
     juce::String brandName;
     std::vector<FactoryPreset> factoryPresets;
     juce::String currentName;
+    std::map<juce::String, float> snapshot;
 };
 
 } // namespace qo::core

@@ -2,10 +2,23 @@
 
 #include <gtest/gtest.h>
 
-// Starts JUCE's message machinery once, so timers, Graphics and the parameter tree work.
+#include <cstdlib>
+
+// Starts JUCE's message machinery once, so timers, Graphics and the parameter tree work, and
+// points HOME at a folder of this run's own, so no test can reach the real user folders even
+// when the suite runs outside CTest.
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    const auto home = juce::File::createTempFile("qo-test-home");
+    home.createDirectory();
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    home.deleteRecursively();
+    return result;
 }

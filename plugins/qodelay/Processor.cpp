@@ -94,10 +94,10 @@ void Processor::prepareProcessing(double rate, int maximumBlockSize)
 
 void Processor::readHostTempo() noexcept
 {
-    auto* playHead = getPlayHead();
-    if (playHead == nullptr)
+    auto* host = getPlayHead();
+    if (host == nullptr)
         return;
-    const auto position = playHead->getPosition();
+    const auto position = host->getPosition();
     if (!position.hasValue())
         return;
     if (const auto bpm = position->getBpm();
@@ -149,44 +149,65 @@ void Processor::runDelay(juce::AudioBuffer<float>& buffer) noexcept
     float* left = buffer.getWritePointer(0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer(1) : nullptr;
 
-    const auto saturate = [this](float value)
+    // The per-sample state works on local copies: the compiler cannot tell that stores into
+    // the audio buffer leave the members alone, and would otherwise reload and store the filter
+    // states around every sample, which puts memory latency into the recursion.
+    auto tone = toneFilter;
+    auto lowCut = lowCutFilter;
+    auto feedback = feedbackRamp;
+    auto mix = mixRamp;
+    float previousLeft = lastLeft;
+    float previousRight = lastRight;
+
+    // The prepared drive and blend make the saturator a plain tanh; the general form only runs
+    // if they are ever set otherwise.
+    const float drive = saturationDrive;
+    const float blend = saturationBlend;
+    const bool plainTanh = drive == 1.0f && blend == 1.0f;
+    const auto saturate = [drive, blend, plainTanh](float value)
     {
-        const float x = value / saturationDrive;
-        return saturationDrive *
-               (saturationBlend * core::fastTanh(x) + (1.0f - saturationBlend) * juce::jlimit(-1.0f, 1.0f, x));
+        if (plainTanh)
+            return core::fastTanh(value);
+        const float x = value / drive;
+        return drive * (blend * core::fastTanh(x) + (1.0f - blend) * juce::jlimit(-1.0f, 1.0f, x));
     };
 
     for (int i = 0; i < n; ++i)
     {
         const float f = left[i];
         const float g = right != nullptr ? right[i] : f;
-        const float fb = feedbackRamp.getNextValue();
+        const float fb = feedback.getNextValue();
 
         // The feedback is the previous sample's output, so a delay of D repeats at D, 2D + 1,
         // 3D + 2, ... In ping-pong the step to the right carries no gain; the way back does.
         if (pingpong)
         {
-            delayLeft.write((f + g) * 0.5f + fb * lastRight);
-            delayRight.write(lastLeft);
+            delayLeft.write((f + g) * 0.5f + fb * previousRight);
+            delayRight.write(previousLeft);
         }
         else
         {
-            delayLeft.write(f + fb * lastLeft);
-            delayRight.write(g + fb * lastRight);
+            delayLeft.write(f + fb * previousLeft);
+            delayRight.write(g + fb * previousRight);
         }
 
-        float t = delayLeft.read();
-        float u = delayRight.read();
-        t = lowCutFilter.processSample(0, toneFilter.processSample(0, t));
-        u = lowCutFilter.processSample(1, toneFilter.processSample(1, u));
-        lastLeft = saturate(t);
-        lastRight = saturate(u);
+        const float t = lowCut.processSample(0, tone.processSample(0, delayLeft.read()));
+        const float u = lowCut.processSample(1, tone.processSample(1, delayRight.read()));
+        previousLeft = saturate(t);
+        previousRight = saturate(u);
 
-        const float w = mixRamp.getNextValue();
-        left[i] = (1.0f - w) * f + w * lastLeft;
+        const float w = mix.getNextValue();
+        left[i] = (1.0f - w) * f + w * previousLeft;
         if (right != nullptr)
-            right[i] = w * lastRight + (1.0f - w) * g;
+            right[i] = w * previousRight + (1.0f - w) * g;
     }
+
+    toneFilter = tone;
+    lowCutFilter = lowCut;
+    feedbackRamp = feedback;
+    mixRamp = mix;
+    lastLeft = previousLeft;
+    lastRight = previousRight;
 }
 
 double Processor::getTailLengthSeconds() const

@@ -26,7 +26,7 @@ protected:
             return {-1, "could not start"};
         const auto output = process.readAllProcessOutput();
         process.waitForProcessToFinish(60000);
-        return {(int) process.getExitCode(), output};
+        return {(int)process.getExitCode(), output};
     }
 
     juce::File file(const char* name) const { return folder.getChildFile(name); }
@@ -49,7 +49,8 @@ protected:
     static std::unique_ptr<juce::AudioFormatReader> read(const juce::File& wav)
     {
         juce::WavAudioFormat format;
-        return std::unique_ptr<juce::AudioFormatReader>(format.createReaderFor(wav.createInputStream().release(), true));
+        return std::unique_ptr<juce::AudioFormatReader>(
+            format.createReaderFor(wav.createInputStream().release(), true));
     }
 
     juce::File folder = juce::File::createTempFile("qo-render");
@@ -86,7 +87,7 @@ TEST_F(RendererTest, TailAndBuiltInSignal)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     auto reader = read(output);
     ASSERT_NE(reader, nullptr);
-    const double seconds = (double) reader->lengthInSamples / reader->sampleRate;
+    const double seconds = (double)reader->lengthInSamples / reader->sampleRate;
     EXPECT_GT(seconds, 4.0 + 2.2);
     EXPECT_LT(seconds, 4.5 + 2.4);
 }
@@ -110,6 +111,8 @@ TEST_F(RendererTest, BadInputFailsWithOneLineAndLeavesNoFile)
         {{"--block", "0", in, out}, "--block"},
         {{"--tempo", "x", in, out}, "--tempo"},
         {{"--loud", in, out}, "unknown option"},
+        {{"--preset", "Drums-Perc Pingpong 1/8", in, out}, "unknown preset"},
+        {{"--preset"}, "--preset needs"},
         {{}, "no output"},
         {{in, file("no/such/folder/out.wav").getFullPathName()}, "cannot write"},
         {{in, folder.getFullPathName()}, "folder"},
@@ -135,10 +138,33 @@ TEST_F(RendererTest, FailedRenderKeepsAnExistingOutput)
     EXPECT_EQ(output.loadFileAsString(), "precious");
 }
 
+TEST_F(RendererTest, PresetsAreListedAndAppliedBeforeSettings)
+{
+    const auto list = render({"--list-presets"});
+    ASSERT_EQ(list.exitCode, 0);
+    EXPECT_TRUE(list.output.startsWith("factory  Default"));
+    EXPECT_TRUE(list.output.contains("factory  Creative - Halftime Smear"));
+
+    // "Drums - Room Slap" is 60 ms; --set then moves the time, so the echo is at 10 ms.
+    const auto input = writeImpulse();
+    const auto output = file("preset.wav");
+    const auto run = render({"--preset", "Drums - Room Slap", "--set", "time=10", "--set", "mix=100", "--set",
+                             "tone=20k", input.getFullPathName(), output.getFullPathName()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto reader = read(output);
+    juce::AudioBuffer<float> audio(2, 4800);
+    reader->read(&audio, 0, 4800, 0, true, true);
+    int first = -1;
+    for (int i = 0; i < 4800 && first < 0; ++i)
+        if (std::abs(audio.getSample(0, i)) > 0.05f)
+            first = i;
+    EXPECT_EQ(first, 480);
+}
+
 TEST_F(RendererTest, HelpDescribesTheOptions)
 {
     const auto run = render({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* option : {"--set", "--tempo", "--block", "--tail"})
+    for (const char* option : {"--preset", "--list-presets", "--set", "--tempo", "--block", "--tail"})
         EXPECT_TRUE(run.output.contains(option)) << option;
 }

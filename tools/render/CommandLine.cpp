@@ -24,6 +24,8 @@ juce::String usageText()
            "drum pattern is used. The output is a 24-bit WAV file at the input's rate.\n"
            "\n"
            "options:\n"
+           "  --preset NAME    start from a factory or user preset (before any --set)\n"
+           "  --list-presets   list factory and user presets and exit\n"
            "  --set ID=VALUE   set a parameter as its text reads, e.g. time=350, tone=2.5k,\n"
            "                   sync=1/8., feedback=40, pingpong=on, mix=30, bypass=off\n"
            "  --tempo BPM      host tempo for synced note values (default 120)\n"
@@ -52,7 +54,19 @@ ParseResult parseCommandLine(const juce::StringArray& args)
             options.showHelp = true;
             return {options, {}};
         }
-        if (arg == "--tail")
+        if (arg == "--list-presets")
+        {
+            options.listPresets = true;
+            return {options, {}};
+        }
+        if (arg == "--preset")
+        {
+            const auto name = next();
+            if (!name || name->isEmpty())
+                return failure("--preset needs a preset name (see --list-presets)");
+            options.presetName = *name;
+        }
+        else if (arg == "--tail")
         {
             options.appendTail = true;
         }

@@ -15,11 +15,13 @@ struct Options
 {
     juce::String inputPath; // empty: the built-in signal
     juce::String outputPath;
+    juce::String presetName;                                     // applied before any setting
     std::vector<std::pair<juce::String, juce::String>> settings; // id, text
     std::optional<double> tempoBpm;
     int blockSize = 512;
     bool appendTail = false;
     bool showHelp = false;
+    bool listPresets = false;
 };
 
 struct ParseResult

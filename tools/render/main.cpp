@@ -110,6 +110,17 @@ std::optional<Source> openSource(const juce::String& path, juce::String& error)
     return source;
 }
 
+int listPresets()
+{
+    qo::plugins::qodelay::Processor processor;
+    auto& presets = processor.getPresetManager();
+    for (const auto& name : presets.getFactoryNames())
+        std::printf("factory  %s\n", name.toRawUTF8());
+    for (const auto& name : presets.getUserNames())
+        std::printf("user     %s\n", name.toRawUTF8());
+    return 0;
+}
+
 int render(const Options& options)
 {
     juce::String error;
@@ -119,6 +130,8 @@ int render(const Options& options)
 
     qo::plugins::qodelay::Processor processor;
     auto& state = processor.getStateManager();
+    if (options.presetName.isNotEmpty() && !processor.getPresetManager().loadPreset(options.presetName))
+        return fail("unknown preset '" + options.presetName + "' (see --list-presets)");
     for (const auto& [id, text] : options.settings)
     {
         auto* parameter = state.getParameter(id);
@@ -224,5 +237,7 @@ int main(int argc, char* argv[])
         std::printf("%s", usageText().toRawUTF8());
         return 0;
     }
+    if (parsed.options->listPresets)
+        return listPresets();
     return render(*parsed.options);
 }
