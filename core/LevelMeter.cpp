@@ -24,13 +24,18 @@ void LevelMeter::measure(const juce::AudioBuffer<float>& buffer) noexcept
         if (!buffer.hasBeenCleared() && n > 0)
         {
             const float* x = buffer.getReadPointer(c);
-            double sumSquares = 0.0;
-            for (int i = 0; i < n; ++i)
-            {
-                blockPeak = juce::jmax(blockPeak, std::abs(x[i]));
-                sumSquares += (double)x[i] * (double)x[i];
-            }
-            blockRms = (float)std::sqrt(sumSquares / n);
+            const auto range = juce::FloatVectorOperations::findMinAndMax(x, n);
+            blockPeak = juce::jmax(-range.getStart(), range.getEnd());
+            // Four partial sums in double let the compiler use packed arithmetic; the order
+            // of summation does not matter at double precision.
+            double sums[4] = {0.0, 0.0, 0.0, 0.0};
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+                for (int k = 0; k < 4; ++k)
+                    sums[k] += (double)x[i + k] * (double)x[i + k];
+            for (; i < n; ++i)
+                sums[0] += (double)x[i] * (double)x[i];
+            blockRms = (float)std::sqrt((sums[0] + sums[1] + sums[2] + sums[3]) / n);
         }
         raise(peak[(size_t)c], blockPeak);
         raise(rms[(size_t)c], blockRms);
