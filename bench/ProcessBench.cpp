@@ -27,7 +27,9 @@ struct Scenario
     bool automateTime;
 };
 
-double measure(const Scenario& scenario)
+// With fixedWork set, runs a fixed number of blocks untimed, for counting instructions
+// under callgrind, where time figures mean nothing.
+double measure(const Scenario& scenario, bool fixedWork)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 512;
@@ -71,6 +73,11 @@ double measure(const Scenario& scenario)
 
     juce::ScopedNoDenormals noDenormals;
     runBlocks(200);
+    if (fixedWork)
+    {
+        processor.setPlayHead(nullptr);
+        return 0.0;
+    }
     const double total = qo::bench::bestNsPerFrame(block, [&](int blocks) { runBlocks(blocks); });
     const double fill = qo::bench::bestNsPerFrame(block, [&](int blocks) { fillOnly(blocks); });
     processor.setPlayHead(nullptr);
@@ -78,8 +85,9 @@ double measure(const Scenario& scenario)
 }
 } // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
+    const bool fixedWork = argc > 1 && juce::String(argv[1]) == "--fixed-work";
     juce::ScopedJuceInitialiser_GUI juce;
     const Scenario scenarios[] = {
         {"default settings", {}, false},
@@ -90,6 +98,6 @@ int main()
     std::printf("Processor::processAudio, 48 kHz, 512-sample blocks, stereo\n");
     std::printf("%-34s %10s\n", "scenario", "ns/frame");
     for (const auto& scenario : scenarios)
-        std::printf("%-34s %10.2f\n", scenario.name, measure(scenario));
+        std::printf("%-34s %10.2f\n", scenario.name, measure(scenario, fixedWork));
     return 0;
 }

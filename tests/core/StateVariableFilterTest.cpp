@@ -25,26 +25,25 @@ double gainDb(StateVariableFilter& filter, double frequencyHz, double rate = 480
 }
 } // namespace
 
-TEST(StateVariableFilter, LowPassPassesBelowAndCutsAboveCutoff)
+TEST(StateVariableFilter, PassesTheBandAndFallsTwelveDecibelsPerOctaveOutside)
 {
-    StateVariableFilter filter;
-    filter.type = StateVariableFilter::lowPass;
-    filter.cutoff = 1000.0f;
-    filter.q = 0.7071f;
-    EXPECT_NEAR(gainDb(filter, 100.0), 0.0, 0.1);
-    EXPECT_NEAR(gainDb(filter, 1000.0), -3.0, 0.2);
-    EXPECT_LT(gainDb(filter, 10000.0), -38.0);
-}
-
-TEST(StateVariableFilter, HighPassCutsBelowCutoff)
-{
-    StateVariableFilter filter;
-    filter.type = StateVariableFilter::highPass;
-    filter.cutoff = 100.0f;
-    filter.q = 0.7071f;
-    EXPECT_NEAR(gainDb(filter, 5000.0), 0.0, 0.1);
-    EXPECT_NEAR(gainDb(filter, 100.0), -3.0, 0.2);
-    EXPECT_LT(gainDb(filter, 10.0), -38.0);
+    const struct
+    {
+        StateVariableFilter::Type type;
+        float cutoffHz;
+        double passHz, stopHz;
+    } cases[] = {{StateVariableFilter::lowPass, 1000.0f, 100.0, 10000.0},
+                 {StateVariableFilter::highPass, 100.0f, 5000.0, 10.0}};
+    for (const auto& c : cases)
+    {
+        StateVariableFilter filter;
+        filter.type = c.type;
+        filter.cutoff = c.cutoffHz;
+        filter.q = 0.7071f;
+        EXPECT_NEAR(gainDb(filter, c.passHz), 0.0, 0.1) << c.type;
+        EXPECT_NEAR(gainDb(filter, c.cutoffHz), -3.0, 0.2) << c.type;
+        EXPECT_LT(gainDb(filter, c.stopHz), -38.0) << c.type;
+    }
 }
 
 TEST(StateVariableFilter, BellBoostsAtCutoffByItsGain)

@@ -53,6 +53,17 @@ protected:
             format.createReaderFor(wav.createInputStream().release(), true));
     }
 
+    // Index of the first left-channel sample above -26 dB, or -1.
+    static int firstLoudSample(juce::AudioFormatReader& reader)
+    {
+        juce::AudioBuffer<float> audio(2, (int)reader.lengthInSamples);
+        reader.read(&audio, 0, audio.getNumSamples(), 0, true, true);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (std::abs(audio.getSample(0, i)) > 0.05f)
+                return i;
+        return -1;
+    }
+
     juce::File folder = juce::File::createTempFile("qo-render");
 };
 } // namespace
@@ -70,13 +81,7 @@ TEST_F(RendererTest, RendersAnImpulseThroughTheDelayAtTheInputRate)
     EXPECT_EQ(reader->sampleRate, 48000.0);
     EXPECT_EQ(reader->numChannels, 2u);
     EXPECT_EQ(reader->lengthInSamples, 4800);
-    juce::AudioBuffer<float> audio(2, 4800);
-    reader->read(&audio, 0, 4800, 0, true, true);
-    int first = -1;
-    for (int i = 0; i < 4800 && first < 0; ++i)
-        if (std::abs(audio.getSample(0, i)) > 0.05f)
-            first = i;
-    EXPECT_EQ(first, 480);
+    EXPECT_EQ(firstLoudSample(*reader), 480);
 }
 
 TEST_F(RendererTest, TailAndBuiltInSignal)
@@ -151,14 +156,7 @@ TEST_F(RendererTest, PresetsAreListedAndAppliedBeforeSettings)
     const auto run = render({"--preset", "Drums - Room Slap", "--set", "time=10", "--set", "mix=100", "--set",
                              "tone=20k", input.getFullPathName(), output.getFullPathName()});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    auto reader = read(output);
-    juce::AudioBuffer<float> audio(2, 4800);
-    reader->read(&audio, 0, 4800, 0, true, true);
-    int first = -1;
-    for (int i = 0; i < 4800 && first < 0; ++i)
-        if (std::abs(audio.getSample(0, i)) > 0.05f)
-            first = i;
-    EXPECT_EQ(first, 480);
+    EXPECT_EQ(firstLoudSample(*read(output)), 480);
 }
 
 TEST_F(RendererTest, HelpDescribesTheOptions)
