@@ -108,7 +108,7 @@ TEST_P(BundleTest, ParametersShowTheirValueTexts)
         const char* name;
         const char* vst3;
         const char* lv2;
-    } defaults[] = {{"Time", "350 ms", "350"}, {"Sync", "off", "off"},         {"Feedback", "35 %", "35"},
+    } defaults[] = {{"Time", "350 ms", "350"},   {"Sync", "off", "off"},      {"Feedback", "35 %", "35"},
                     {"Tone", "8.0 kHz", "8000"}, {"Ping-Pong", "Off", "Off"}, {"Mix", "25 %", "25"}};
     for (const auto& d : defaults)
         EXPECT_EQ(parameterNamed(*instance, d.name)->getCurrentValueAsText(), lv2 ? d.lv2 : d.vst3) << d.name;
@@ -207,4 +207,6 @@ TEST_P(BundleTest, AcceptsMatchingMonoAndStereoLayoutsOnly)
         EXPECT_TRUE(instance->checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, BundleTest, testing::Values("VST3", "LV2"));
+INSTANTIATE_TEST_SUITE_P(Formats, BundleTest, testing::Values("VST3", "LV2"),
+                         [](const testing::TestParamInfo<const char*>& info)
+                         { return std::string(info.param); });
