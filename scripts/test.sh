@@ -3,6 +3,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 qo_install_packages
+"$QO_ROOT/tools/fonts/fetch-fonts.sh"
 qo_configure
 cmake --build "$QO_BUILD" --parallel "$(qo_jobs)"
 cd "$QO_BUILD"
