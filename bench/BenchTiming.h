@@ -17,8 +17,9 @@ double bestNsPerFrame(int blockSize, RunBlocks&& runBlocks, int blocksPerRun = 4
     {
         const auto start = std::chrono::steady_clock::now();
         runBlocks(blocksPerRun);
-        const auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, ns / ((double) blocksPerRun * blockSize));
+        const auto ns =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, ns / ((double)blocksPerRun * blockSize));
     }
     return best;
 }

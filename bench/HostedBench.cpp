@@ -21,8 +21,8 @@ struct Setting
 struct Contender
 {
     const char* label;
-    const char* format; // "VST3" or "LV2"
-    juce::String location; // VST3 bundle, or LV2 URI
+    const char* format;               // "VST3" or "LV2"
+    juce::String location;            // VST3 bundle, or LV2 URI
     std::vector<Setting> closeToOurs; // about 350 ms and 35 % feedback
 };
 
@@ -52,8 +52,8 @@ double measure(qo::tools::host::PluginHost& host, const Contender& contender, bo
                 parameter->setValueNotifyingHost(parameter->getValueForText(setting.text));
 
     channels = juce::jmax(instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
-    instance->setPlayConfigDetails(instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels(),
-                                   rate, block);
+    instance->setPlayConfigDetails(instance->getTotalNumInputChannels(),
+                                   instance->getTotalNumOutputChannels(), rate, block);
     instance->prepareToPlay(rate, block);
     juce::AudioBuffer<float> buffer(juce::jmax(1, channels), block);
     juce::AudioBuffer<float> input(buffer.getNumChannels(), block);
@@ -63,14 +63,16 @@ double measure(qo::tools::host::PluginHost& host, const Contender& contender, bo
             input.setSample(c, i, (random.nextFloat() - 0.5f) * 0.5f);
     juce::MidiBuffer midi;
 
-    const auto run = [&](int blocks) {
+    const auto run = [&](int blocks)
+    {
         for (int b = 0; b < blocks; ++b)
         {
             buffer.makeCopyOf(input, true);
             instance->processBlock(buffer, midi);
         }
     };
-    const auto copyOnly = [&](int blocks) {
+    const auto copyOnly = [&](int blocks)
+    {
         for (int b = 0; b < blocks; ++b)
             buffer.makeCopyOf(input, true);
     };
@@ -100,7 +102,8 @@ int main()
         {"ACE Delay LV2", "LV2", "urn:ardour:a-delay", {{"Time", "350"}, {"Feedback", "35"}}},
     };
 
-    std::printf("\nHosted through JUCE, 48 kHz, 512-sample blocks; ns per frame (all channels of the frame)\n");
+    std::printf(
+        "\nHosted through JUCE, 48 kHz, 512-sample blocks; ns per frame (all channels of the frame)\n");
     std::printf("%-26s %-10s %4s %10s %14s\n", "plug-in", "settings", "ch", "ns/frame", "ours/peer");
     for (const bool close : {false, true})
     {
@@ -110,8 +113,8 @@ int main()
             int channels = 0;
             const double ns = measure(host, contender, close, channels);
             ourFigures[contender.format] = ns;
-            std::printf("%-26s %-10s %4d %10.2f %14s\n", contender.label, close ? "350ms/35%" : "default", channels,
-                        ns, "");
+            std::printf("%-26s %-10s %4d %10.2f %14s\n", contender.label, close ? "350ms/35%" : "default",
+                        channels, ns, "");
         }
         for (const auto& peer : peers)
         {
@@ -123,8 +126,8 @@ int main()
                             "missing", "");
                 continue;
             }
-            std::printf("%-26s %-10s %4d %10.2f %14.2f\n", peer.label, close ? "350ms/35%" : "default", channels, ns,
-                        ourFigures[peer.format] / ns);
+            std::printf("%-26s %-10s %4d %10.2f %14.2f\n", peer.label, close ? "350ms/35%" : "default",
+                        channels, ns, ourFigures[peer.format] / ns);
         }
     }
     return 0;

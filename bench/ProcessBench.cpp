@@ -51,7 +51,8 @@ double measure(const Scenario& scenario, bool fixedWork)
     auto* time = state.getParameter("time");
     int blockIndex = 0;
 
-    const auto runBlocks = [&](int blocks) {
+    const auto runBlocks = [&](int blocks)
+    {
         for (int b = 0; b < blocks; ++b, ++blockIndex)
         {
             for (int c = 0; c < 2; ++c)
@@ -64,7 +65,8 @@ double measure(const Scenario& scenario, bool fixedWork)
         }
     };
     // The input fill is timed separately and taken off.
-    const auto fillOnly = [&](int blocks) {
+    const auto fillOnly = [&](int blocks)
+    {
         for (int b = 0; b < blocks; ++b)
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < block; ++i)

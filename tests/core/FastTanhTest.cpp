@@ -13,7 +13,7 @@ int64_t ordinal(float f)
 {
     int32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
-    return bits < 0 ? (int64_t) std::numeric_limits<int32_t>::min() - bits : bits;
+    return bits < 0 ? (int64_t)std::numeric_limits<int32_t>::min() - bits : bits;
 }
 } // namespace
 
@@ -27,7 +27,8 @@ TEST(FastTanh, StaysWithinOneUlpOfTanhOverTheWholeFloatRange)
         std::memcpy(&x, &bits, sizeof x);
         for (const float v : {x, -x})
         {
-            const auto distance = std::abs(ordinal((float) std::tanh((double) v)) - ordinal(qo::core::fastTanh(v)));
+            const auto distance =
+                std::abs(ordinal((float)std::tanh((double)v)) - ordinal(qo::core::fastTanh(v)));
             if (distance > worst)
                 worst = distance, worstAt = v;
         }
