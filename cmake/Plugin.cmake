@@ -25,6 +25,7 @@ juce_add_plugin(QoDelay
 set(QO_SOURCES
     core/BypassFader.cpp
     core/FadingDelayLine.cpp
+    core/FastTanh.cpp
     core/LevelMeter.cpp
     core/ParameterFactory.cpp
     core/PresetManager.cpp

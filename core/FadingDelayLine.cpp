@@ -6,11 +6,12 @@
 namespace qo::core
 {
 
-void FadingDelayLine::prepare(double rate, double maximumSeconds)
+template <typename Frame>
+void BasicFadingDelayLine<Frame>::prepare(double rate, double maximumSeconds)
 {
     sampleRate = rate;
     size = std::max(16, (int)std::ceil(rate * maximumSeconds) + 8);
-    buffer.assign((std::size_t)size, 0.0f);
+    buffer.assign((std::size_t)size * channels, 0.0f);
     writeIndex = 0;
     currentDelay = targetDelay = pendingDelay = fadeFromDelay = 4.0f;
     pendingFlag = false;
@@ -24,12 +25,14 @@ void FadingDelayLine::prepare(double rate, double maximumSeconds)
     fadeTap = {};
 }
 
-float FadingDelayLine::clampDelay(float delay) const noexcept
+template <typename Frame>
+float BasicFadingDelayLine<Frame>::clampDelay(float delay) const noexcept
 {
     return std::clamp(delay, 1.0f, (float)(size - 6));
 }
 
-void FadingDelayLine::setTap(Tap& tap, float delay) const noexcept
+template <typename Frame>
+void BasicFadingDelayLine<Frame>::setTap(Tap& tap, float delay) const noexcept
 {
     tap.delay = delay;
     const float clamped = clampDelay(delay);
@@ -41,26 +44,24 @@ void FadingDelayLine::setTap(Tap& tap, float delay) const noexcept
     tap.weights[3] = f * (f + 1.0f) * (f - 1.0f) / 6.0f;
 }
 
-void FadingDelayLine::startFade(float towards) noexcept
+template <typename Frame>
+void BasicFadingDelayLine<Frame>::startFade(float towards) noexcept
 {
     fadeFromDelay = currentDelay;
     currentDelay = clampDelay(towards);
     fadePosition = 0;
 }
 
-float FadingDelayLine::readChanging() noexcept
+template <typename Frame>
+Frame BasicFadingDelayLine<Frame>::readChanging() noexcept
 {
     if (size == 0)
-        return 0.0f;
+        return Frame{};
 
     const float diff = targetDelay - currentDelay;
     if (fadePosition >= 0)
     {
-        if (std::abs(diff) > 0.01f)
-        {
-            pendingDelay = targetDelay;
-            pendingFlag = true;
-        }
+        notePendingTarget();
     }
     else if (std::abs(diff) <= 2.0f)
     {
@@ -74,18 +75,35 @@ float FadingDelayLine::readChanging() noexcept
 
     const float fadeOut = quarterSine[(std::size_t)(fadeLength - fadePosition)];
     const float fadeIn = quarterSine[(std::size_t)fadePosition];
-    const float out = readTap(tapFor(fadeTap, fadeFromDelay)) * fadeOut +
+    const Frame out = readTap(tapFor(fadeTap, fadeFromDelay)) * fadeOut +
                       readTap(tapFor(currentTap, currentDelay)) * fadeIn;
     if (++fadePosition >= fadeLength)
-    {
-        fadePosition = -1;
-        if (pendingFlag)
-        {
-            pendingFlag = false;
-            startFade(pendingDelay);
-        }
-    }
+        finishFade();
     return out;
 }
+
+template <typename Frame>
+void BasicFadingDelayLine<Frame>::notePendingTarget() noexcept
+{
+    if (std::abs(targetDelay - currentDelay) > 0.01f)
+    {
+        pendingDelay = targetDelay;
+        pendingFlag = true;
+    }
+}
+
+template <typename Frame>
+void BasicFadingDelayLine<Frame>::finishFade() noexcept
+{
+    fadePosition = -1;
+    if (pendingFlag)
+    {
+        pendingFlag = false;
+        startFade(pendingDelay);
+    }
+}
+
+template class BasicFadingDelayLine<float>;
+template class BasicFadingDelayLine<StereoFrame>;
 
 } // namespace qo::core

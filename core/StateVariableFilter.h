@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/StereoFrame.h"
+
 #include <array>
 #include <cstddef>
 
@@ -42,6 +44,43 @@ public:
         ic2 = 2.0f * l - ic2;
         return m0 * x + m1 * b + m2 * l;
     }
+
+    // Both channels of a low-pass or high-pass filter stepped together, with the state held
+    // in registers for the length of a loop: taken with startStereoRun, handed back with
+    // endStereoRun. The fixed mix of each of the two types is folded in, which leaves fewer
+    // coefficients to keep at hand; each gives the same results as processSample.
+    struct StereoRun
+    {
+        StereoFrame ic1, ic2;
+        StereoFrame a1, a2, a3, m1;
+
+        StereoFrame processLowPass(StereoFrame x) noexcept { return step(x).l; }
+
+        StereoFrame processHighPass(StereoFrame x) noexcept
+        {
+            const auto [b, l] = step(x);
+            return x + m1 * b - l;
+        }
+
+    private:
+        struct Outputs
+        {
+            StereoFrame b, l;
+        };
+
+        Outputs step(StereoFrame x) noexcept
+        {
+            const StereoFrame s = x - ic2;
+            const StereoFrame b = a1 * ic1 + a2 * s;
+            const StereoFrame l = ic2 + a2 * ic1 + a3 * s;
+            ic1 = 2.0f * b - ic1;
+            ic2 = 2.0f * l - ic2;
+            return {b, l};
+        }
+    };
+
+    StereoRun startStereoRun() const noexcept;
+    void endStereoRun(const StereoRun& run) noexcept;
 
     int type = lowPass;
     float cutoff = 1000.0f;

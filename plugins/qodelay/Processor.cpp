@@ -4,6 +4,7 @@
 #include "plugins/qodelay/FactoryPresets.h"
 #include "plugins/qodelay/Parameters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qo::plugins::qodelay
@@ -52,8 +53,7 @@ const std::atomic<float>& Processor::rawValue(const char* id)
 void Processor::prepareProcessing(double rate, int maximumBlockSize)
 {
     sampleRate = rate;
-    delayLeft.prepare(rate, lineSeconds);
-    delayRight.prepare(rate, lineSeconds);
+    delay.prepare(rate, lineSeconds);
 
     toneFilter.q = toneQ;
     toneFilter.gainDb = 0.0f;
@@ -82,10 +82,8 @@ void Processor::prepareProcessing(double rate, int maximumBlockSize)
     const int primeSamples = (int)std::ceil(rate * 0.05) + 8;
     for (int i = 0; i < primeSamples; ++i)
     {
-        delayLeft.write(0.0f);
-        delayRight.write(0.0f);
-        delayLeft.read();
-        delayRight.read();
+        delay.write(core::StereoFrame::all(0.0f));
+        delay.read();
     }
 
     bypassFader.prepare(rate, maximumBlockSize);
@@ -116,8 +114,7 @@ void Processor::updateDelayTarget() noexcept
     currentDelayMs.store((float)ms);
 
     const float samples = (float)(ms * 0.001 * sampleRate);
-    delayLeft.targetDelay = juce::jlimit(1.0f, (float)(delayLeft.getSize() - 6), samples);
-    delayRight.targetDelay = juce::jlimit(1.0f, (float)(delayRight.getSize() - 6), samples);
+    delay.targetDelay = juce::jlimit(1.0f, (float)(delay.getSize() - 6), samples);
 }
 
 void Processor::updateToneFilter() noexcept
@@ -149,65 +146,111 @@ void Processor::runDelay(juce::AudioBuffer<float>& buffer) noexcept
     float* left = buffer.getWritePointer(0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer(1) : nullptr;
 
+    // The routing is fixed for the block, so each case gets a loop without its branches.
+    if (right != nullptr)
+        pingpong ? runDelayRouted<true, true>(left, right, n) : runDelayRouted<false, true>(left, right, n);
+    else
+        pingpong ? runDelayRouted<true, false>(left, left, n) : runDelayRouted<false, false>(left, left, n);
+}
+
+template <bool pingpong, bool stereo>
+void Processor::runDelayRouted(float* left, float* right, int n) noexcept
+{
+    struct ChangingLine
+    {
+        core::StereoDelayLine& line;
+        void write(core::StereoFrame x) noexcept { line.write(x); }
+        core::StereoFrame read() noexcept { return line.read(); }
+    };
+
+    // The target only changes between blocks, so the block falls into stretches each read
+    // the same way: the rest of a fade, then steady reads to the block's end. Only the few
+    // samples of a glide or of a fade's start go through the line's full read.
+    for (int done = 0; done < n;)
+    {
+        if (delay.isSteady())
+        {
+            delay.endSteadyRun(
+                runDelayLoop<pingpong, stereo>(delay.startSteadyRun(), left + done, right + done, n - done));
+            return;
+        }
+        if (delay.isFading())
+        {
+            const int count = std::min(n - done, delay.fadeSamplesLeft());
+            delay.endFadeRun(
+                runDelayLoop<pingpong, stereo>(delay.startFadeRun(), left + done, right + done, count));
+            done += count;
+        }
+        else
+        {
+            runDelayLoop<pingpong, stereo>(ChangingLine{delay}, left + done, right + done, 1);
+            ++done;
+        }
+    }
+}
+
+// Both channels run as one StereoFrame through the line, the filters and the saturator. The
+// line comes and goes by value, so that its position stays in a register.
+template <bool pingpong, bool stereo, typename Line>
+Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexcept
+{
     // The per-sample state works on local copies: the compiler cannot tell that stores into
     // the audio buffer leave the members alone, and would otherwise reload and store the filter
     // states around every sample, which puts memory latency into the recursion.
-    auto tone = toneFilter;
-    auto lowCut = lowCutFilter;
+    auto tone = toneFilter.startStereoRun();
+    auto lowCut = lowCutFilter.startStereoRun();
     auto feedback = feedbackRamp;
     auto mix = mixRamp;
-    float previousLeft = lastLeft;
-    float previousRight = lastRight;
+    auto previous = core::StereoFrame::of(lastLeft, lastRight);
 
     // The prepared drive and blend make the saturator a plain tanh; the general form only runs
     // if they are ever set otherwise.
     const float drive = saturationDrive;
     const float blend = saturationBlend;
     const bool plainTanh = drive == 1.0f && blend == 1.0f;
-    const auto saturate = [drive, blend, plainTanh](float value)
+    const auto saturate = [drive, blend, plainTanh](core::StereoFrame value)
     {
         if (plainTanh)
             return core::fastTanh(value);
-        const float x = value / drive;
-        return drive * (blend * core::fastTanh(x) + (1.0f - blend) * juce::jlimit(-1.0f, 1.0f, x));
+        const auto general = [drive, blend](float v)
+        {
+            const float x = v / drive;
+            return drive * (blend * core::fastTanh(x) + (1.0f - blend) * juce::jlimit(-1.0f, 1.0f, x));
+        };
+        return core::StereoFrame::of(general(value.left()), general(value.right()));
     };
 
     for (int i = 0; i < n; ++i)
     {
         const float f = left[i];
-        const float g = right != nullptr ? right[i] : f;
+        const float g = stereo ? right[i] : f;
+        const auto input = core::StereoFrame::of(f, g);
         const float fb = feedback.getNextValue();
 
         // The feedback is the previous sample's output, so a delay of D repeats at D, 2D + 1,
         // 3D + 2, ... In ping-pong the step to the right carries no gain; the way back does.
-        if (pingpong)
-        {
-            delayLeft.write((f + g) * 0.5f + fb * previousRight);
-            delayRight.write(previousLeft);
-        }
+        if constexpr (pingpong)
+            line.write(core::StereoFrame::of((f + g) * 0.5f + fb * previous.right(), previous.left()));
         else
-        {
-            delayLeft.write(f + fb * previousLeft);
-            delayRight.write(g + fb * previousRight);
-        }
+            line.write(input + fb * previous);
 
-        const float t = lowCut.processSample(0, tone.processSample(0, delayLeft.read()));
-        const float u = lowCut.processSample(1, tone.processSample(1, delayRight.read()));
-        previousLeft = saturate(t);
-        previousRight = saturate(u);
+        // The tone filter is always a low-pass and the low cut a high-pass.
+        previous = saturate(lowCut.processHighPass(tone.processLowPass(line.read())));
 
         const float w = mix.getNextValue();
-        left[i] = (1.0f - w) * f + w * previousLeft;
-        if (right != nullptr)
-            right[i] = w * previousRight + (1.0f - w) * g;
+        const auto out = (1.0f - w) * input + w * previous;
+        left[i] = out.left();
+        if constexpr (stereo)
+            right[i] = out.right();
     }
 
-    toneFilter = tone;
-    lowCutFilter = lowCut;
+    toneFilter.endStereoRun(tone);
+    lowCutFilter.endStereoRun(lowCut);
     feedbackRamp = feedback;
     mixRamp = mix;
-    lastLeft = previousLeft;
-    lastRight = previousRight;
+    lastLeft = previous.left();
+    lastRight = previous.right();
+    return line;
 }
 
 double Processor::getTailLengthSeconds() const

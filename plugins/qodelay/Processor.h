@@ -39,6 +39,10 @@ private:
     void updateDelayTarget() noexcept;
     void updateToneFilter() noexcept;
     void runDelay(juce::AudioBuffer<float>& buffer) noexcept;
+    template <bool pingpong, bool stereo>
+    void runDelayRouted(float* left, float* right, int n) noexcept;
+    template <bool pingpong, bool stereo, typename Line>
+    Line runDelayLoop(Line line, float* left, float* right, int n) noexcept;
 
     core::LevelMeter inputMeter;
     core::LevelMeter outputMeter;
@@ -48,8 +52,8 @@ private:
     const std::atomic<float>& toneValue;
     const std::atomic<float>& pingpongValue;
     const std::atomic<float>& mixValue;
-    core::FadingDelayLine delayLeft;
-    core::FadingDelayLine delayRight;
+    // Left and right always share their delay, so one stereo line serves both.
+    core::StereoDelayLine delay;
     core::StateVariableFilter toneFilter;
     core::StateVariableFilter lowCutFilter;
     float saturationDrive = 1.0f;

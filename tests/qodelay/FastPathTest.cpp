@@ -1,0 +1,220 @@
+#include "core/BypassFader.h"
+#include "core/FadingDelayLine.h"
+#include "core/FastTanh.h"
+#include "core/StateVariableFilter.h"
+#include "core/StereoFrame.h"
+#include "plugins/qodelay/Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <utility>
+#include <vector>
+
+using qo::plugins::qodelay::Processor;
+
+namespace
+{
+// The delay engine one channel and one sample at a time, built from the single-channel
+// blocks, with the parameters read from the processor's tree. The processor's stereo path
+// must render the same signal.
+class ReferenceDelay
+{
+public:
+    ReferenceDelay(Processor& processorToFollow, double sampleRate, int block)
+        : processor(processorToFollow), rate(sampleRate)
+    {
+        left.prepare(rate, Processor::lineSeconds);
+        right.prepare(rate, Processor::lineSeconds);
+        tone.type = qo::core::StateVariableFilter::lowPass;
+        tone.cutoff = std::clamp(value("tone"), 5.0f, (float)(0.49 * rate));
+        tone.prepare(rate);
+        lowCut.type = qo::core::StateVariableFilter::highPass;
+        lowCut.cutoff = 100.0f;
+        lowCut.prepare(rate);
+        const int steps = (int)std::floor(rate * 0.03);
+        feedback.reset(steps);
+        feedback.setCurrentAndTargetValue(value("feedback") * 0.01f);
+        mix.reset(steps);
+        mix.setCurrentAndTargetValue(value("mix") * 0.01f);
+        setTargets();
+        for (int i = 0; i < (int)std::ceil(rate * 0.05) + 8; ++i)
+        {
+            left.write(0.0f), right.write(0.0f);
+            left.read(), right.read();
+        }
+        bypass.prepare(rate, block);
+    }
+
+    void process(juce::AudioBuffer<float>& buffer)
+    {
+        bypass.captureDry(buffer);
+        setTargets();
+        tone.cutoff = std::clamp(value("tone"), 5.0f, (float)(0.49 * rate));
+        tone.updateCoefficients();
+        feedback.setTargetValue(value("feedback") * 0.01f);
+        mix.setTargetValue(value("mix") * 0.01f);
+        const bool pingpong = value("pingpong") > 0.5f;
+        const bool stereo = buffer.getNumChannels() > 1;
+        float* l = buffer.getWritePointer(0);
+        float* r = stereo ? buffer.getWritePointer(1) : nullptr;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float f = l[i];
+            const float g = stereo ? r[i] : f;
+            const float fb = feedback.getNextValue();
+            left.write(pingpong ? (f + g) * 0.5f + fb * lastRight : f + fb * lastLeft);
+            right.write(pingpong ? lastLeft : g + fb * lastRight);
+            lastLeft = qo::core::fastTanh(lowCut.processSample(0, tone.processSample(0, left.read())));
+            lastRight = qo::core::fastTanh(lowCut.processSample(1, tone.processSample(1, right.read())));
+            const float w = mix.getNextValue();
+            l[i] = (1.0f - w) * f + w * lastLeft;
+            if (stereo)
+                r[i] = w * lastRight + (1.0f - w) * g;
+        }
+        bypass.apply(buffer, value("bypass") >= 0.5f);
+    }
+
+private:
+    float value(const char* id) const
+    {
+        return processor.getStateManager().getValueTree().getRawParameterValue(id)->load();
+    }
+
+    void setTargets()
+    {
+        const double ms = std::clamp((double)value("time"), 1.0, 2500.0);
+        const float samples = (float)(ms * 0.001 * rate);
+        left.targetDelay = std::clamp(samples, 1.0f, (float)(left.getSize() - 6));
+        right.targetDelay = std::clamp(samples, 1.0f, (float)(right.getSize() - 6));
+    }
+
+    Processor& processor;
+    double rate;
+    qo::core::FadingDelayLine left, right;
+    qo::core::StateVariableFilter tone, lowCut;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> feedback, mix;
+    qo::core::BypassFader bypass;
+    float lastLeft = 0.0f, lastRight = 0.0f;
+};
+
+struct Case
+{
+    const char* name;
+    int channels;
+    std::vector<std::pair<const char*, float>> settings;
+    // Called before each block with the block's index, to automate parameters.
+    std::function<void(Processor&, int)> automate;
+};
+
+void set(Processor& processor, const char* id, float realValue)
+{
+    auto* parameter = processor.getStateManager().getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(realValue));
+}
+
+// Largest difference over four seconds of noise with an impulse every 0.7 s, rendered in
+// 512-sample blocks through the processor and through the reference.
+float largestDifference(const Case& test, double rate = 48000.0, int block = 512)
+{
+    Processor processor;
+    for (const auto& [id, realValue] : test.settings)
+        set(processor, id, realValue);
+    processor.setPlayConfigDetails(test.channels, test.channels, rate, block);
+    processor.prepareToPlay(rate, block);
+    ReferenceDelay reference(processor, rate, block);
+
+    juce::AudioBuffer<float> buffer(test.channels, block), expected(test.channels, block);
+    juce::MidiBuffer midi;
+    juce::Random random(17);
+    juce::ScopedNoDenormals noDenormals;
+    float worst = 0.0f;
+    const int blocks = (int)(4.0 * rate) / block;
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (test.automate)
+            test.automate(processor, b);
+        for (int c = 0; c < test.channels; ++c)
+            for (int i = 0; i < block; ++i)
+            {
+                const int n = b * block + i;
+                const float impulse = n % (int)(0.7 * rate) == c * 100 ? 0.9f : 0.0f;
+                buffer.setSample(c, i, impulse + (random.nextFloat() - 0.5f) * 0.4f);
+            }
+        expected.makeCopyOf(buffer, true);
+        processor.processBlock(buffer, midi);
+        reference.process(expected);
+        for (int c = 0; c < test.channels; ++c)
+            for (int i = 0; i < block; ++i)
+            {
+                const float y = buffer.getSample(c, i);
+                if (!std::isfinite(y))
+                    return std::numeric_limits<float>::infinity();
+                worst = std::max(worst, std::abs(y - expected.getSample(c, i)));
+            }
+    }
+    return worst;
+}
+
+const auto alternateTime = [](Processor& p, int b) { set(p, "time", b % 2 == 0 ? 300.0f : 420.0f); };
+
+const Case cases[] = {
+    {"default settings", 2, {}, {}},
+    {"ping-pong", 2, {{"pingpong", 1.0f}}, {}},
+    {"mono", 1, {{"feedback", 60.0f}}, {}},
+    {"mono ping-pong", 1, {{"pingpong", 1.0f}, {"feedback", 60.0f}}, {}},
+    {"shortest delay", 2, {{"time", 1.0f}, {"feedback", 80.0f}, {"mix", 100.0f}}, {}},
+    {"time cross-fading every block", 2, {}, alternateTime},
+    {"time gliding and fading mid-fade",
+     2,
+     {{"feedback", 70.0f}},
+     [](Processor& p, int b) { set(p, "time", b % 7 == 3 ? 200.0f : 350.0f + 0.01f * (float)(b % 5)); }},
+    {"feedback 95 with open tone", 2, {{"feedback", 95.0f}, {"tone", 20000.0f}, {"mix", 100.0f}}, {}},
+    {"feedback, mix and tone automated",
+     2,
+     {},
+     [](Processor& p, int b)
+     {
+         set(p, "feedback", (float)(b * 13 % 96));
+         set(p, "mix", (float)(b * 29 % 101));
+         set(p, "tone", 500.0f + (float)(b * 997 % 19500));
+     }},
+    {"bypass toggling",
+     2,
+     {{"feedback", 50.0f}},
+     [](Processor& p, int b) { set(p, "bypass", b % 6 < 3 ? 1.0f : 0.0f); }},
+};
+} // namespace
+
+TEST(FastPath, RendersLikeTheOneChannelReference)
+{
+    for (const auto& test : cases)
+        EXPECT_LE(largestDifference(test), 1.0e-6f) << test.name;
+    EXPECT_LE(largestDifference(cases[0], 44100.0, 160), 1.0e-6f) << "44.1 kHz, short blocks";
+}
+
+TEST(FastPath, PairTanhMatchesScalarTanhOnEveryLane)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto same = [](float a, float b)
+    { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); };
+    const auto check = [&](float a, float b)
+    {
+        const auto y = qo::core::fastTanh(qo::core::StereoFrame::of(a, b));
+        EXPECT_TRUE(same(y.left(), qo::core::fastTanh(a))) << a;
+        EXPECT_TRUE(same(y.right(), qo::core::fastTanh(b))) << b;
+    };
+    for (const float special : {0.0f, -0.0f, inf, -inf, nan, 9.1f, -9.1f, 1.0e-45f})
+        check(special, -special);
+    for (uint32_t bits = 0; bits < 0x7f800000u; bits += 4099)
+    {
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        check(x, -std::nextafter(x, inf));
+    }
+}
