@@ -4,19 +4,26 @@ namespace qo::core::detail
 {
 
 #if QO_STEREO_FRAME_SSE2
+namespace
+{
+constexpr float twoOverLn2 = 2.0f / ln2High;
+} // namespace
+
 const PairTanhConstants pairTanhConstants = {{-0.0f, -0.0f, -0.0f, -0.0f},
-                                             {9.1f, 9.1f, 9.1f, 9.1f},
-                                             {32.0 / ln2, 32.0 / ln2},
-                                             {roundingShift, roundingShift},
-                                             {ln2 / 32.0, ln2 / 32.0},
-                                             {1.0 / 120, 1.0 / 120},
-                                             {1.0 / 24, 1.0 / 24},
-                                             {1.0 / 6, 1.0 / 6},
-                                             {1.0 / 2, 1.0 / 2},
-                                             {1.0, 1.0},
-                                             {2.0, 2.0},
-                                             {0xfff, 0xfff},
-                                             {1023, 1023}};
+                                             {limit, limit, limit, limit},
+                                             {twoOverLn2, twoOverLn2, twoOverLn2, twoOverLn2},
+                                             {roundingShift, roundingShift, roundingShift, roundingShift},
+                                             {ln2High, ln2High, ln2High, ln2High},
+                                             {ln2Low, ln2Low, ln2Low, ln2Low},
+                                             {2.0f, 2.0f, 2.0f, 2.0f},
+                                             {1.0f, 1.0f, 1.0f, 1.0f},
+                                             {0.5f, 0.5f, 0.5f, 0.5f},
+                                             {1.0f / 6, 1.0f / 6, 1.0f / 6, 1.0f / 6},
+                                             {1.0f / 24, 1.0f / 24, 1.0f / 24, 1.0f / 24},
+                                             {1.0f / 120, 1.0f / 120, 1.0f / 120, 1.0f / 120},
+                                             {1.0f / 720, 1.0f / 720, 1.0f / 720, 1.0f / 720},
+                                             {1.0f / 5040, 1.0f / 5040, 1.0f / 5040, 1.0f / 5040},
+                                             {127 << 23, 127 << 23, 127 << 23, 127 << 23}};
 #endif
 
 } // namespace qo::core::detail

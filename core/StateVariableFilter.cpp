@@ -18,23 +18,6 @@ void StateVariableFilter::reset() noexcept
         channel = {0.0f, 0.0f};
 }
 
-StateVariableFilter::StereoRun StateVariableFilter::startStereoRun() const noexcept
-{
-    const auto all = StereoFrame::all;
-    return {StereoFrame::of(state[0][0], state[1][0]),
-            StereoFrame::of(state[0][1], state[1][1]),
-            all(a1),
-            all(a2),
-            all(a3),
-            all(m1)};
-}
-
-void StateVariableFilter::endStereoRun(const StereoRun& run) noexcept
-{
-    state[0] = {run.ic1.left(), run.ic2.left()};
-    state[1] = {run.ic1.right(), run.ic2.right()};
-}
-
 void StateVariableFilter::updateCoefficients() noexcept
 {
     const float A = std::pow(10.0f, gainDb / 40.0f);

@@ -79,8 +79,25 @@ public:
         }
     };
 
-    StereoRun startStereoRun() const noexcept;
-    void endStereoRun(const StereoRun& run) noexcept;
+    // Inline, so that the run's fields become registers in the caller's loop: a run returned
+    // from another translation unit stays a block of memory, and its state then goes through
+    // a store and a load in every sample.
+    StereoRun startStereoRun() const noexcept
+    {
+        const auto all = StereoFrame::all;
+        return {StereoFrame::of(state[0][0], state[1][0]),
+                StereoFrame::of(state[0][1], state[1][1]),
+                all(a1),
+                all(a2),
+                all(a3),
+                all(m1)};
+    }
+
+    void endStereoRun(const StereoRun& run) noexcept
+    {
+        state[0] = {run.ic1.left(), run.ic2.left()};
+        state[1] = {run.ic1.right(), run.ic2.right()};
+    }
 
     int type = lowPass;
     float cutoff = 1000.0f;

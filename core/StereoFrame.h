@@ -2,11 +2,17 @@
 
 #include <cstring>
 
+// Defining QO_STEREO_FRAME_SSE2 as 0 builds the portable version on x86-64 too.
+#ifndef QO_STEREO_FRAME_SSE2
 #if defined(__x86_64__) || defined(_M_X64)
 #define QO_STEREO_FRAME_SSE2 1
-#include <emmintrin.h>
 #else
 #define QO_STEREO_FRAME_SSE2 0
+#endif
+#endif
+
+#if QO_STEREO_FRAME_SSE2
+#include <emmintrin.h>
 #endif
 
 namespace qo::core

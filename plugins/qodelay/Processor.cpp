@@ -189,18 +189,42 @@ void Processor::runDelayRouted(float* left, float* right, int n) noexcept
     }
 }
 
-// Both channels run as one StereoFrame through the line, the filters and the saturator. The
-// line comes and goes by value, so that its position stays in a register.
+namespace
+{
+// A ramp at rest: stands in for a SmoothedValue that is not moving, without its countdown.
+struct HeldValue
+{
+    float value;
+    float getNextValue() const noexcept { return value; }
+};
+} // namespace
+
+// The per-sample state works on local copies: the compiler cannot tell that stores into the
+// audio buffer leave the members alone, and would otherwise reload and store the ramps and
+// filter states around every sample, which puts memory latency into the recursion.
 template <bool pingpong, bool stereo, typename Line>
 Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexcept
 {
-    // The per-sample state works on local copies: the compiler cannot tell that stores into
-    // the audio buffer leave the members alone, and would otherwise reload and store the filter
-    // states around every sample, which puts memory latency into the recursion.
+    // Feedback and mix rest in most blocks, and once at rest they stay so for the block.
+    if (!feedbackRamp.isSmoothing() && !mixRamp.isSmoothing())
+    {
+        HeldValue feedback{feedbackRamp.getTargetValue()};
+        HeldValue mix{mixRamp.getTargetValue()};
+        return runDelaySamples<pingpong, stereo>(line, left, right, n, feedback, mix);
+    }
+    return runDelaySamples<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
+}
+
+// Both channels run as one StereoFrame through the line, the filters and the saturator. The
+// line comes and goes by value, so that its position stays in a register.
+template <bool pingpong, bool stereo, typename Line, typename Gain>
+Line Processor::runDelaySamples(Line line, float* left, float* right, int n, Gain& feedbackGain,
+                                Gain& mixGain) noexcept
+{
+    auto feedback = feedbackGain;
+    auto mix = mixGain;
     auto tone = toneFilter.startStereoRun();
     auto lowCut = lowCutFilter.startStereoRun();
-    auto feedback = feedbackRamp;
-    auto mix = mixRamp;
     auto previous = core::StereoFrame::of(lastLeft, lastRight);
 
     // The prepared drive and blend make the saturator a plain tanh; the general form only runs
@@ -246,8 +270,8 @@ Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexce
 
     toneFilter.endStereoRun(tone);
     lowCutFilter.endStereoRun(lowCut);
-    feedbackRamp = feedback;
-    mixRamp = mix;
+    feedbackGain = feedback;
+    mixGain = mix;
     lastLeft = previous.left();
     lastRight = previous.right();
     return line;

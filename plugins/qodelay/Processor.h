@@ -43,6 +43,9 @@ private:
     void runDelayRouted(float* left, float* right, int n) noexcept;
     template <bool pingpong, bool stereo, typename Line>
     Line runDelayLoop(Line line, float* left, float* right, int n) noexcept;
+    template <bool pingpong, bool stereo, typename Line, typename Gain>
+    Line runDelaySamples(Line line, float* left, float* right, int n, Gain& feedbackGain,
+                         Gain& mixGain) noexcept;
 
     core::LevelMeter inputMeter;
     core::LevelMeter outputMeter;

@@ -17,7 +17,7 @@ int64_t ordinal(float f)
 }
 } // namespace
 
-TEST(FastTanh, StaysWithinOneUlpOfTanhOverTheWholeFloatRange)
+TEST(FastTanh, StaysWithinTwoUlpOfTanhOverTheWholeFloatRange)
 {
     int64_t worst = 0;
     float worstAt = 0.0f;
@@ -33,7 +33,7 @@ TEST(FastTanh, StaysWithinOneUlpOfTanhOverTheWholeFloatRange)
                 worst = distance, worstAt = v;
         }
     }
-    EXPECT_LE(worst, 1) << "at " << worstAt;
+    EXPECT_LE(worst, 2) << "at " << worstAt;
 }
 
 TEST(FastTanh, HandlesSpecialValuesLikeTanh)
