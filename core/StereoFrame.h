@@ -68,6 +68,11 @@ struct StereoFrame
     {
         return {_mm_mul_ps(a.v, b.v)};
     }
+    // x − x is 0 for every finite x and NaN for NaN and the infinities.
+    StereoFrame finiteOrZero() const noexcept
+    {
+        return {_mm_and_ps(v, _mm_cmpeq_ps(_mm_sub_ps(v, v), _mm_setzero_ps()))};
+    }
 #else
     float l = 0.0f, r = 0.0f;
 
@@ -107,6 +112,10 @@ struct StereoFrame
     friend StereoFrame operator*(StereoFrame a, StereoFrame b) noexcept
     {
         return {a.l * b.l, a.r * b.r};
+    }
+    StereoFrame finiteOrZero() const noexcept
+    {
+        return {l - l == 0.0f ? l : 0.0f, r - r == 0.0f ? r : 0.0f};
     }
 #endif
 

@@ -253,10 +253,13 @@ Line Processor::runDelaySamples(Line line, float* left, float* right, int n, Gai
 
         // The feedback is the previous sample's output, so a delay of D repeats at D, 2D + 1,
         // 3D + 2, ... In ping-pong the step to the right carries no gain; the way back does.
+        // A NaN or infinite input sample enters the line as silence: once inside, it would
+        // circulate through the feedback and the filters' states for good.
         if constexpr (pingpong)
-            line.write(core::StereoFrame::of((f + g) * 0.5f + fb * previous.right(), previous.left()));
+            line.write(core::StereoFrame::of((f + g) * 0.5f + fb * previous.right(), previous.left())
+                           .finiteOrZero());
         else
-            line.write(input + fb * previous);
+            line.write((input + fb * previous).finiteOrZero());
 
         // The tone filter is always a low-pass and the low cut a high-pass.
         previous = saturate(lowCut.processHighPass(tone.processLowPass(line.read())));

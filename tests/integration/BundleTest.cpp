@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -206,6 +207,64 @@ TEST_P(BundleTest, AcceptsMatchingMonoAndStereoLayoutsOnly)
     if (format() == "VST3")
         EXPECT_TRUE(instance->checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
 }
+
+// A project's plug-in state as a VST3 host stores it: JUCE's host wraps the component's bytes
+// in XML. These tests damage the component's bytes the way a broken project file does.
+class DamagedVst3State : public BundleTest
+{
+protected:
+    static juce::MemoryBlock componentState(const juce::MemoryBlock& hostState)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int)hostState.getSize());
+        juce::MemoryBlock bytes;
+        bytes.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText());
+        return bytes;
+    }
+
+    static juce::MemoryBlock withComponentState(const juce::MemoryBlock& hostState,
+                                                const juce::MemoryBlock& bytes)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int)hostState.getSize());
+        auto* component = xml->getChildByName("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement(bytes.toBase64Encoding());
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary(*xml, result);
+        return result;
+    }
+};
+
+TEST_P(DamagedVst3State, NeverCrashesTheHostAndKeepsWhatCanBeRead)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    setText(*instance, "Time", "123");
+    juce::MemoryBlock saved;
+    instance->getStateInformation(saved);
+    const auto bytes = componentState(saved);
+
+    // The component's bytes end with an 8-byte size and the text "JUCEPrivateData"; the size
+    // field sits just before the text.
+    const auto trailer = (int)bytes.getSize() - 15 - 8;
+    ASSERT_GT(trailer, 0);
+    const juce::uint64 sizes[] = {(juce::uint64)trailer - (juce::uint64)(1u << 30),
+                                  (juce::uint64)bytes.getSize(), ~(juce::uint64)0, (juce::uint64)trailer,
+                                  (juce::uint64)trailer + 1};
+    for (const auto size : sizes)
+    {
+        auto damaged = bytes;
+        std::memcpy((char*)damaged.getData() + trailer, &size, sizeof size);
+        setText(*instance, "Time", "500");
+        const auto state = withComponentState(saved, damaged);
+        instance->setStateInformation(state.getData(), (int)state.getSize());
+        // Our own state in front of the damaged trailer is intact and is restored.
+        EXPECT_EQ(parameterNamed(*instance, "Time")->getCurrentValueAsText(), "123 ms") << size;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DamagedVst3State, testing::Values("VST3"),
+                         [](const testing::TestParamInfo<const char*>& info)
+                         { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Formats, BundleTest, testing::Values("VST3", "LV2"),
                          [](const testing::TestParamInfo<const char*>& info)

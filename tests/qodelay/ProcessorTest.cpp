@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using qo::plugins::qodelay::Processor;
@@ -237,6 +238,44 @@ TEST_F(ProcessorTest, FullFeedbackAtOpenToneStaysBounded)
     for (const auto& channel : out)
         for (float x : channel)
             ASSERT_TRUE(std::isfinite(x) && std::abs(x) <= 1.0f);
+}
+
+TEST_F(ProcessorTest, NonFiniteInputNeverReachesTheRepeats)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const bool pingpong : {false, true})
+    {
+        Processor fresh;
+        auto* p = fresh.getStateManager().getParameter("pingpong");
+        p->setValueNotifyingHost(pingpong ? 1.0f : 0.0f);
+        auto* fb = fresh.getStateManager().getParameter("feedback");
+        fb->setValueNotifyingHost(fb->convertTo0to1(90.0f));
+        auto* time = fresh.getStateManager().getParameter("time");
+        time->setValueNotifyingHost(time->convertTo0to1(5.0f));
+        fresh.setPlayConfigDetails(2, 2, rate, 512);
+        fresh.prepareToPlay(rate, 512);
+
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample(c, i, 0.5f * std::sin(0.05f * (float)(i + 512 * block)));
+            if (block == 1)
+                buffer.setSample(0, 10, nan), buffer.setSample(1, 20, inf), buffer.setSample(0, 30, -inf);
+            fresh.processBlock(buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                {
+                    const bool inputWasBad =
+                        block == 1 && ((c == 0 && (i == 10 || i == 30)) || (c == 1 && i == 20));
+                    if (!inputWasBad)
+                        ASSERT_TRUE(std::isfinite(buffer.getSample(c, i))) << block << " " << c << " " << i;
+                }
+        }
+    }
 }
 
 TEST_F(ProcessorTest, BypassRampsToTheDryInputButMetersTheProcessedSignal)
