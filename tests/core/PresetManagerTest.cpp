@@ -348,6 +348,21 @@ TEST_F(PresetManagerTest, UnusableFilesChangeNothing)
     EXPECT_EQ(takeBroadcasts(), 0);
 }
 
+TEST_F(PresetManagerTest, PresetFolderThatIsAFileFailsWithoutTouchingIt)
+{
+    ASSERT_TRUE(folder().getParentDirectory().createDirectory());
+    ASSERT_TRUE(folder().replaceWithText("not a folder"));
+    takeBroadcasts();
+
+    EXPECT_FALSE(presets().savePreset("Mine"));
+    EXPECT_FALSE(presets().loadPreset("Mine"));
+    EXPECT_TRUE(presets().getUserNames().isEmpty());
+    presets().deletePreset("Mine");
+    EXPECT_EQ(folder().loadFileAsString(), "not a folder");
+    EXPECT_TRUE(presets().getCurrentName().isEmpty());
+    EXPECT_EQ(takeBroadcasts(), 1); // the delete, of a file that was never there
+}
+
 TEST_F(PresetManagerTest, DeletingThePresetInUseClearsTheName)
 {
     ASSERT_TRUE(presets().savePreset("Other"));
