@@ -19,6 +19,7 @@ set(QO_TEST_SOURCES
     tests/core/StateVariableFilterTest.cpp
     tests/diag/DiagLogTest.cpp
     tests/diag/WatchdogTest.cpp
+    tests/qodelay/ConcurrencyTest.cpp
     tests/qodelay/FastPathTest.cpp
     tests/qodelay/ProcessorTest.cpp
     tests/qodelay/RealtimeSafetyTest.cpp
