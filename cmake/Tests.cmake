@@ -35,7 +35,7 @@ gtest_discover_tests(qodelay-tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
 
-add_executable(qodelay-bundle-tests tests/TestMain.cpp tests/integration/BundleTest.cpp)
+add_executable(qodelay-bundle-tests tests/TestMain.cpp tests/integration/BundleTest.cpp tests/integration/HostStressTest.cpp)
 qo_use_host(qodelay-bundle-tests)
 target_link_libraries(qodelay-bundle-tests PRIVATE GTest::gtest)
 target_compile_definitions(qodelay-bundle-tests PRIVATE

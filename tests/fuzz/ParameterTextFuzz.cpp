@@ -1,0 +1,37 @@
+// Arbitrary text typed into every parameter, and arbitrary values shown as text: never a
+// crash, and typed text always lands inside the parameter's range.
+
+#include "core/ParameterFactory.h"
+#include "plugins/qodelay/Processor.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+    static qo::plugins::qodelay::Processor processor;
+    using qo::core::ParameterFactory;
+
+    const auto text = juce::String::fromUTF8((const char*)data, (int)size);
+    ParameterFactory::parseHz(text, {}, 500.0f);
+    ParameterFactory::parseHz(text, "off", 20.0f);
+    for (auto* parameter : processor.getParameters())
+    {
+        const float value = parameter->getValueForText(text);
+        if (!(value >= 0.0f && value <= 1.0f))
+            std::abort();
+    }
+
+    if (size >= sizeof(float))
+    {
+        float value;
+        std::memcpy(&value, data, sizeof value);
+        ParameterFactory::msText(value);
+        ParameterFactory::hzText(value, "off", 20.0f);
+        ParameterFactory::percentText(value);
+    }
+    return 0;
+}

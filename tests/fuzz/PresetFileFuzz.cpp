@@ -1,0 +1,38 @@
+// Arbitrary bytes as a user preset file: loading never crashes, and either fails and changes
+// nothing or leaves every parameter inside its range with bypass untouched.
+
+#include "plugins/qodelay/Processor.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+    static const juce::File home = []
+    {
+        auto folder = juce::File::createTempFile("qo-fuzz-home");
+        folder.createDirectory();
+        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        return folder;
+    }();
+    static qo::plugins::qodelay::Processor processor;
+
+    auto& presets = processor.getPresetManager();
+    const auto folder = presets.getPresetFolder();
+    folder.createDirectory();
+    folder.getChildFile("Fuzz.qopreset").replaceWithData(data, size);
+
+    auto* bypass = processor.getBypassParameter();
+    bypass->setValueNotifyingHost(1.0f);
+    presets.loadPreset("Fuzz");
+    for (auto* parameter : processor.getParameters())
+    {
+        const float value = parameter->getValue();
+        if (!(value >= 0.0f && value <= 1.0f))
+            std::abort();
+    }
+    if (!bypass->get())
+        std::abort();
+    return 0;
+}
