@@ -262,6 +262,56 @@ TEST_P(DamagedVst3State, NeverCrashesTheHostAndKeepsWhatCanBeRead)
     }
 }
 
+TEST_P(DamagedVst3State, SurvivesThousandsOfRandomlyDamagedStates)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    instance->setPlayConfigDetails(2, 2, rate, block);
+    instance->prepareToPlay(rate, block);
+    setText(*instance, "Feedback", "70");
+    juce::MemoryBlock saved;
+    instance->getStateInformation(saved);
+    const auto original = componentState(saved);
+
+    juce::Random random(20261213);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    for (int round = 0; round < 3000; ++round)
+    {
+        auto bytes = original;
+        auto* data = (juce::uint8*)bytes.getData();
+        switch (random.nextInt(4))
+        {
+        case 0: // flipped bytes
+            for (int k = 1 + random.nextInt(8); --k >= 0;)
+                data[random.nextInt((int)bytes.getSize())] ^= (juce::uint8)(1 + random.nextInt(255));
+            break;
+        case 1: // cut short
+            bytes.setSize((size_t)random.nextInt((int)bytes.getSize()));
+            break;
+        case 2: // garbage appended
+            for (int k = random.nextInt(64); --k >= 0;)
+                bytes.append(&data[random.nextInt((int)original.getSize())], 1);
+            break;
+        default: // a random trailer size
+        {
+            const auto size = (juce::uint64)random.nextInt64();
+            std::memcpy(data + original.getSize() - 15 - 8, &size, sizeof size);
+        }
+        }
+        const auto state = withComponentState(saved, bytes);
+        instance->setStateInformation(state.getData(), (int)state.getSize());
+
+        for (auto* parameter : instance->getParameters())
+            ASSERT_TRUE(parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f) << round;
+        buffer.clear();
+        buffer.setSample(0, 0, 1.0f);
+        instance->processBlock(buffer, midi);
+        for (int i = 0; i < block; ++i)
+            ASSERT_TRUE(std::isfinite(buffer.getSample(0, i))) << round;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, DamagedVst3State, testing::Values("VST3"),
                          [](const testing::TestParamInfo<const char*>& info)
                          { return std::string(info.param); });
