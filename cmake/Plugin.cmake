@@ -30,6 +30,7 @@ set(QO_SOURCES
     core/ParameterFactory.cpp
     core/PresetManager.cpp
     core/ProcessorBase.cpp
+    core/StateBlobCheck.cpp
     core/SafeFileWriter.cpp
     core/StateManager.cpp
     core/StateVariableFilter.cpp

@@ -19,16 +19,19 @@ set(QO_TEST_SOURCES
     tests/core/StateVariableFilterTest.cpp
     tests/diag/DiagLogTest.cpp
     tests/diag/WatchdogTest.cpp
+    tests/fuzz/RegressionTest.cpp
     tests/qodelay/ConcurrencyTest.cpp
     tests/qodelay/FastPathTest.cpp
     tests/qodelay/ProcessorTest.cpp
     tests/qodelay/RealtimeSafetyTest.cpp
     tests/tools/RendererTest.cpp)
 
-add_executable(qodelay-tests ${QO_TEST_SOURCES})
+# The renderer's command line is tested where the fuzzer found its faults.
+add_executable(qodelay-tests ${QO_TEST_SOURCES} tools/render/CommandLine.cpp)
 qo_use_juce_library(qodelay-tests QoDelay)
 target_link_libraries(qodelay-tests PRIVATE GTest::gtest)
-target_compile_definitions(qodelay-tests PRIVATE QO_RENDER_PATH="$<TARGET_FILE:qodelay-render>")
+target_compile_definitions(qodelay-tests PRIVATE QO_RENDER_PATH="$<TARGET_FILE:qodelay-render>"
+    QO_FUZZ_REGRESSIONS="${CMAKE_SOURCE_DIR}/tests/fuzz/regressions")
 add_dependencies(qodelay-tests qodelay-render)
 # Tests never touch the real user folders: each runs with a HOME of its own.
 gtest_discover_tests(qodelay-tests

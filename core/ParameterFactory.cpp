@@ -16,6 +16,13 @@ juce::String fixedText(double value, int decimals)
     return juce::String(rounded, decimals);
 }
 
+// Nearest whole number, halves away from zero; formatted from the double itself, since values
+// beyond the range of an integer type (a host may ask for any float) cannot be converted.
+juce::String wholeText(double value)
+{
+    return juce::String(std::round(value), 0);
+}
+
 constexpr int versionHint = 1;
 } // namespace
 
@@ -26,7 +33,7 @@ juce::String ParameterFactory::msText(float valueMs)
         return fixedText(v, 2) + " ms";
     if (v < 10.0)
         return fixedText(v, 1) + " ms";
-    return juce::String((juce::int64)std::round(v)) + " ms";
+    return wholeText(v) + " ms";
 }
 
 juce::String ParameterFactory::hzText(float valueHz, const juce::String& offLabel, float minimumHz)
@@ -36,13 +43,13 @@ juce::String ParameterFactory::hzText(float valueHz, const juce::String& offLabe
         return offLabel;
     // The unit is chosen before rounding, so 999.6 reads 1000 Hz.
     if (v < 1000.0)
-        return juce::String((juce::int64)std::round(v)) + " Hz";
+        return wholeText(v) + " Hz";
     return fixedText(v / 1000.0, 1) + " kHz";
 }
 
 juce::String ParameterFactory::percentText(float valuePercent)
 {
-    return juce::String((juce::int64)std::round((double)valuePercent)) + " %";
+    return wholeText(valuePercent) + " %";
 }
 
 float ParameterFactory::parseHz(const juce::String& text, const juce::String& offLabel, float minimumHz)

@@ -199,6 +199,11 @@ juce::ValueTree PresetManager::readPresetFile(const juce::File& file) const
     if (std::count(bytes, bytes + data.getSize(), '<') > maxFileElements)
         return {};
 
+    // JUCE writes presets as UTF-8; anything else is damage, and its XML parser can spin for
+    // seconds on some invalid sequences.
+    if (!juce::CharPointer_UTF8::isValidString(bytes, (int)data.getSize()))
+        return {};
+
     const auto xml = juce::parseXML(juce::String::createStringFromData(data.getData(), (int)data.getSize()));
     if (xml == nullptr)
         return {};

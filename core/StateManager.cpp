@@ -1,5 +1,7 @@
 #include "core/StateManager.h"
 
+#include "core/StateBlobCheck.h"
+
 namespace qo::core
 {
 
@@ -56,6 +58,8 @@ void StateManager::loadState(const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
+    if (!StateBlobCheck::isReadable(data, (std::size_t)sizeInBytes))
+        return;
     auto tree = juce::ValueTree::readFromData(data, (std::size_t)sizeInBytes);
     if (!tree.isValid() || !tree.hasType(treeType))
         return;

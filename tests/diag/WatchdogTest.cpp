@@ -138,6 +138,10 @@ std::string joined(const std::vector<std::string>& lines)
 // No injected clock: a thread really blocks, and the watchdog must find it and name where.
 TEST(WatchdogRealThreads, ReportsABlockedThreadWithItsStack)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP()
+        << "ThreadSanitizer holds signals back from a blocked thread, so its stack cannot be sampled";
+#endif
     qo::test::TempHome home;
     DiagLog log(WatchdogTiming{20ms, 300, 60000, {}});
     log.registerProcessor("Qo Audio", "QoDelay");

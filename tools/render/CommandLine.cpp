@@ -7,7 +7,7 @@ namespace
 {
 ParseResult failure(const juce::String& message)
 {
-    return {std::nullopt, message};
+    return {std::nullopt, oneLine(message)};
 }
 
 bool isNumber(const juce::String& text)
@@ -15,6 +15,14 @@ bool isNumber(const juce::String& text)
     return text.isNotEmpty() && text.containsOnly("+-.0123456789eE") && text.containsAnyOf("0123456789");
 }
 } // namespace
+
+juce::String oneLine(const juce::String& text)
+{
+    juce::String result;
+    for (auto c : text)
+        result << ((c < 0x20 || c == 0x7f) ? juce::juce_wchar('?') : c);
+    return result;
+}
 
 juce::String usageText()
 {

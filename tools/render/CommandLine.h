@@ -34,4 +34,8 @@ ParseResult parseCommandLine(const juce::StringArray& args);
 
 juce::String usageText();
 
+// The text with every control character (line breaks among them) shown as "?", so that an
+// error naming a user's argument stays on one line.
+juce::String oneLine(const juce::String& text);
+
 } // namespace qo::tools::render

@@ -16,7 +16,7 @@ using namespace qo::tools::render;
 
 int fail(const juce::String& message)
 {
-    std::fprintf(stderr, "qodelay-render: %s\n", message.toRawUTF8());
+    std::fprintf(stderr, "qodelay-render: %s\n", oneLine(message).toRawUTF8());
     return 1;
 }
 

@@ -1,0 +1,102 @@
+// Inputs the fuzzers found, kept as tests in the normal suite.
+
+#include "core/ParameterFactory.h"
+#include "core/StateBlobCheck.h"
+#include "plugins/qodelay/Processor.h"
+#include "tests/support/TempHome.h"
+#include "tools/render/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+juce::MemoryBlock regression(const char* name)
+{
+    juce::MemoryBlock data;
+    juce::File(QO_FUZZ_REGRESSIONS).getChildFile(name).loadFileAsData(data);
+    return data;
+}
+
+// A tree whose counts promise more than the data holds.
+juce::MemoryBlock damagedTree(std::initializer_list<uint8_t> bytes)
+{
+    return juce::MemoryBlock(std::data(bytes), bytes.size());
+}
+} // namespace
+
+TEST(FuzzRegression, StatesThatAskForMoreThanTheyHoldChangeNothing)
+{
+    qo::plugins::qodelay::Processor processor;
+    auto* mix = processor.getStateManager().getParameter("mix");
+    mix->setValueNotifyingHost(0.6f);
+
+    const juce::MemoryBlock cases[] = {
+        regression("state-child-count.bin"),
+        // "PARAMS", no properties, 0x7fffffff children
+        damagedTree({'P', 'A', 'R', 'A', 'M', 'S', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f}),
+        // one property holding 2 GB of binary data
+        damagedTree({'P', 'A', 'R', 'A', 'M', 'S', 0, 1, 1, 'x', 0, 4, 0xff, 0xff, 0xff, 0x7f, 8}),
+        // one property holding an array of 2^31 - 1 elements
+        damagedTree({'P', 'A', 'R', 'A', 'M', 'S', 0, 1, 1, 'x', 0, 1, 9, 7, 4, 0xff, 0xff, 0xff, 0x7f}),
+    };
+    for (const auto& blob : cases)
+    {
+        EXPECT_FALSE(qo::core::StateBlobCheck::isReadable(blob.getData(), blob.getSize()));
+        processor.setStateInformation(blob.getData(), (int)blob.getSize());
+        EXPECT_FLOAT_EQ(mix->getValue(), 0.6f);
+    }
+
+    // Nested far deeper than any state: JUCE's reader would recurse once per level.
+    juce::MemoryOutputStream deep;
+    for (int i = 0; i < 100000; ++i)
+        deep << "PARAMS" << juce::String::charToString(0) << juce::String::charToString(0)
+             << juce::String::charToString(1) << juce::String::charToString(1);
+    EXPECT_FALSE(qo::core::StateBlobCheck::isReadable(deep.getData(), deep.getDataSize()));
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    EXPECT_TRUE(qo::core::StateBlobCheck::isReadable(saved.getData(), saved.getSize()));
+}
+
+TEST(FuzzRegression, PresetFileOfInvalidUtf8IsRefusedAtOnce)
+{
+    qo::test::TempHome home;
+    qo::plugins::qodelay::Processor processor;
+    auto& presets = processor.getPresetManager();
+    ASSERT_TRUE(presets.getPresetFolder().createDirectory());
+    const auto data = regression("preset-invalid-utf8.qopreset");
+    ASSERT_TRUE(presets.getPresetFolder()
+                    .getChildFile("Broken.qopreset")
+                    .replaceWithData(data.getData(), data.getSize()));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE(presets.loadPreset("Broken"));
+    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+}
+
+TEST(FuzzRegression, ValueTextsOfHugeValues)
+{
+    const auto data = regression("text-huge-value.bin");
+    ASSERT_GE(data.getSize(), sizeof(float));
+    float huge;
+    std::memcpy(&huge, data.getData(), sizeof huge);
+    using qo::core::ParameterFactory;
+    for (const float v : {huge, -huge, 3.0e38f, std::numeric_limits<float>::infinity()})
+    {
+        EXPECT_TRUE(ParameterFactory::msText(v).endsWith(" ms"));
+        EXPECT_TRUE(ParameterFactory::hzText(v, {}, 500.0f).endsWith("Hz"));
+        EXPECT_TRUE(ParameterFactory::percentText(v).endsWith(" %"));
+    }
+}
+
+TEST(FuzzRegression, RendererErrorsStayOnOneLine)
+{
+    const auto data = regression("cli-control-characters.bin");
+    juce::StringArray args;
+    args.add(juce::String::fromUTF8((const char*)data.getData(), (int)data.getSize()));
+    const auto parsed = qo::tools::render::parseCommandLine(args);
+    ASSERT_FALSE(parsed.options.has_value());
+    EXPECT_FALSE(parsed.error.containsAnyOf("\r\n"));
+}
