@@ -203,6 +203,13 @@ juce::ValueTree PresetManager::readPresetFile(const juce::File& file) const
     // seconds on some invalid sequences.
     if (!juce::CharPointer_UTF8::isValidString(bytes, (int)data.getSize()))
         return {};
+    // Nor does JUCE write a processing instruction anywhere but in the declaration it opens the
+    // file with; stray ones have sent its parser into a long search.
+    const auto* end = bytes + data.getSize();
+    const char instruction[] = {'<', '?'};
+    const auto* first = std::search(bytes, end, instruction, instruction + 2);
+    if (first != end && std::search(first + 2, end, instruction, instruction + 2) != end)
+        return {};
 
     const auto xml = juce::parseXML(juce::String::createStringFromData(data.getData(), (int)data.getSize()));
     if (xml == nullptr)

@@ -2,6 +2,8 @@
 
 #include "core/StateBlobCheck.h"
 
+#include <cmath>
+
 namespace qo::core
 {
 
@@ -10,6 +12,7 @@ namespace
 const juce::Identifier treeType{"PARAMS"};
 const juce::Identifier stateVersionId{"stateVersion"};
 const juce::Identifier editorScaleId{"editorScale"};
+const juce::Identifier valueId{"value"};
 } // namespace
 
 StateManager::StateManager(juce::AudioProcessor& processor, int version,
@@ -69,6 +72,12 @@ void StateManager::loadState(const void* data, int sizeInBytes)
         migrateState(tree, storedVersion);
 
     editorScale.store((float)(double)tree.getProperty(editorScaleId, 1.0));
+    // A value that is not a finite number is treated as missing: the parameter returns to its
+    // default, as it does when a state lacks the value.
+    for (auto child : tree)
+        if (child.hasProperty(valueId) && !std::isfinite((double)child[valueId]))
+            child.removeProperty(valueId, nullptr);
+
     valueTree.replaceState(tree);
 }
 

@@ -25,6 +25,14 @@ core::ProcessorConfig makeConfig()
     return config;
 }
 
+// A parameter holds NaN only if a host or a damaged state forced one in; the processor then
+// works with the parameter's default rather than let NaN reach the delay indices and filters.
+float finiteOr(const std::atomic<float>& value, float fallback) noexcept
+{
+    const float x = value.load();
+    return std::isfinite(x) ? x : fallback;
+}
+
 // Stands in for a parameter the tree does not hold.
 const std::atomic<float> missingValue{0.0f};
 
@@ -57,7 +65,7 @@ void Processor::prepareProcessing(double rate, int maximumBlockSize)
 
     toneFilter.q = toneQ;
     toneFilter.gainDb = 0.0f;
-    toneFilter.cutoff = juce::jlimit(5.0f, (float)(0.49 * rate), toneValue.load());
+    toneFilter.cutoff = juce::jlimit(5.0f, (float)(0.49 * rate), finiteOr(toneValue, 8000.0f));
     toneFilter.prepare(rate);
 
     lowCutFilter.q = toneQ;
@@ -70,9 +78,9 @@ void Processor::prepareProcessing(double rate, int maximumBlockSize)
 
     const int rampSteps = (int)std::floor(rate * rampSeconds);
     feedbackRamp.reset(rampSteps);
-    feedbackRamp.setCurrentAndTargetValue(feedbackValue.load() * 0.01f);
+    feedbackRamp.setCurrentAndTargetValue(finiteOr(feedbackValue, 35.0f) * 0.01f);
     mixRamp.reset(rampSteps);
-    mixRamp.setCurrentAndTargetValue(mixValue.load() * 0.01f);
+    mixRamp.setCurrentAndTargetValue(finiteOr(mixValue, 25.0f) * 0.01f);
 
     lastLeft = lastRight = 0.0f;
     updateDelayTarget();
@@ -105,8 +113,8 @@ void Processor::readHostTempo() noexcept
 
 void Processor::updateDelayTarget() noexcept
 {
-    const int sync = (int)syncValue.load();
-    double ms = timeValue.load();
+    const int sync = (int)finiteOr(syncValue, 0.0f);
+    double ms = finiteOr(timeValue, 350.0f);
     if (sync >= 1 && sync < (int)params::noteValues.size())
         ms = 60000.0 / hostTempo * params::noteValues[(std::size_t)sync].beats;
 
@@ -119,7 +127,7 @@ void Processor::updateDelayTarget() noexcept
 
 void Processor::updateToneFilter() noexcept
 {
-    toneFilter.cutoff = juce::jlimit(5.0f, (float)(0.49 * sampleRate), toneValue.load());
+    toneFilter.cutoff = juce::jlimit(5.0f, (float)(0.49 * sampleRate), finiteOr(toneValue, 8000.0f));
     toneFilter.q = toneQ;
     toneFilter.type = core::StateVariableFilter::lowPass;
     toneFilter.updateCoefficients();
@@ -132,8 +140,8 @@ void Processor::processAudio(juce::AudioBuffer<float>& buffer)
     readHostTempo();
     updateDelayTarget();
     updateToneFilter();
-    feedbackRamp.setTargetValue(feedbackValue.load() * 0.01f);
-    mixRamp.setTargetValue(mixValue.load() * 0.01f);
+    feedbackRamp.setTargetValue(finiteOr(feedbackValue, 35.0f) * 0.01f);
+    mixRamp.setTargetValue(finiteOr(mixValue, 25.0f) * 0.01f);
     runDelay(buffer);
     outputMeter.measure(buffer);
     bypassFader.apply(buffer, getBypassParameter() != nullptr && getBypassParameter()->get());
@@ -282,7 +290,7 @@ Line Processor::runDelaySamples(Line line, float* left, float* right, int n, Gai
 
 double Processor::getTailLengthSeconds() const
 {
-    const double gain = feedbackValue.load() * 0.01;
+    const double gain = finiteOr(feedbackValue, 35.0f) * 0.01;
     double seconds = currentDelayMs.load() * 0.001;
     if (gain > 0.01)
         seconds *= -60.0 / (20.0 * std::log10(gain));

@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static qo::plugins::qodelay::Processor processor;
     using qo::core::ParameterFactory;
 
+    // Typed text reaches a parameter as a juce::String, which is valid UTF-8.
+    if (!juce::CharPointer_UTF8::isValidString((const char*)data, (int)size))
+        return 0;
     const auto text = juce::String::fromUTF8((const char*)data, (int)size);
     ParameterFactory::parseHz(text, {}, 500.0f);
     ParameterFactory::parseHz(text, "off", 20.0f);

@@ -60,6 +60,32 @@ TEST(FuzzRegression, StatesThatAskForMoreThanTheyHoldChangeNothing)
     EXPECT_TRUE(qo::core::StateBlobCheck::isReadable(saved.getData(), saved.getSize()));
 }
 
+TEST(FuzzRegression, StateValuesThatAreNotNumbersFallBackToDefaults)
+{
+    qo::plugins::qodelay::Processor processor;
+    const auto blob = regression("state-nan-value.bin");
+    processor.setStateInformation(blob.getData(), (int)blob.getSize());
+    for (auto* parameter : processor.getParameters())
+        EXPECT_TRUE(parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f)
+            << parameter->getName(100);
+
+    // And should NaN reach a parameter anyway (a host can force one), the audio stays finite.
+    processor.getStateManager().getParameter("time")->setValue(std::numeric_limits<float>::quiet_NaN());
+    processor.getStateManager().getParameter("tone")->setValue(std::numeric_limits<float>::quiet_NaN());
+    processor.setPlayConfigDetails(2, 2, 48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample(0, i, 0.5f), buffer.setSample(1, i, -0.5f);
+        processor.processBlock(buffer, midi);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE(std::isfinite(buffer.getSample(0, i)) && std::isfinite(buffer.getSample(1, i)));
+    }
+}
+
 TEST(FuzzRegression, PresetFileOfInvalidUtf8IsRefusedAtOnce)
 {
     qo::test::TempHome home;

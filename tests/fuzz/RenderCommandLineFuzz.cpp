@@ -13,6 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i <= size; ++i)
         if (i == size || data[i] == 0)
         {
+            // The renderer refuses arguments that are not UTF-8 before it parses them.
+            if (!juce::CharPointer_UTF8::isValidString((const char*)data + start, (int)(i - start)))
+                return 0;
             args.add(juce::String::fromUTF8((const char*)data + start, (int)(i - start)));
             start = i + 1;
         }

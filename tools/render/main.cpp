@@ -8,6 +8,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace
@@ -227,7 +228,12 @@ int main(int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
+    {
+        // JUCE reads past the end of text that is not UTF-8, so such an argument is refused.
+        if (!juce::CharPointer_UTF8::isValidString(argv[i], (int)std::strlen(argv[i])))
+            return fail("argument " + juce::String(i) + " is not valid UTF-8");
         args.add(juce::String::fromUTF8(argv[i]));
+    }
 
     const auto parsed = parseCommandLine(args);
     if (!parsed.options)
