@@ -2,23 +2,13 @@
 
 #include "bench/BenchTiming.h"
 #include "plugins/qodelay/Processor.h"
+#include "tools/TempoPlayHead.h"
 
 #include <cstdio>
 
 namespace
 {
 using qo::plugins::qodelay::Processor;
-
-class FixedTempo : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(128.0);
-        return info;
-    }
-};
 
 struct Scenario
 {
@@ -34,7 +24,7 @@ double measure(const Scenario& scenario, bool fixedWork)
     constexpr double rate = 48000.0;
     constexpr int block = 512;
     Processor processor;
-    FixedTempo tempo;
+    qo::tools::TempoPlayHead tempo(128.0);
     processor.setPlayHead(&tempo);
     auto& state = processor.getStateManager();
     for (const auto& [id, text] : scenario.settings)

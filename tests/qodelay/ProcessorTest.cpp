@@ -1,4 +1,5 @@
 #include "plugins/qodelay/Processor.h"
+#include "tools/TempoPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +11,6 @@ using qo::plugins::qodelay::Processor;
 
 namespace
 {
-// A play head that reports a fixed tempo, or none.
-class FixedTempo : public juce::AudioPlayHead
-{
-public:
-    explicit FixedTempo(std::optional<double> bpmToReport) : bpm(bpmToReport) {}
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm)
-            info.setBpm(*bpm);
-        return info;
-    }
-
-    std::optional<double> bpm;
-};
 
 class ProcessorTest : public testing::Test
 {
@@ -197,7 +182,7 @@ TEST_F(ProcessorTest, SyncFollowsTheHostTempoAndKeepsTheLastValidOne)
     run(silence);
     EXPECT_FLOAT_EQ(processor.getCurrentDelayMs(), 500.0f); // no play head: 120
 
-    FixedTempo tempo(90.0);
+    qo::tools::TempoPlayHead tempo(90.0);
     processor.setPlayHead(&tempo);
     run(silence);
     EXPECT_NEAR(processor.getCurrentDelayMs(), 666.667f, 1e-3f);

@@ -1,4 +1,5 @@
 #include "plugins/qodelay/Processor.h"
+#include "tools/TempoPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +28,6 @@ struct CountAllocations
     ~CountAllocations() { counting = false; }
 };
 
-class TempoSweep : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm > 0.0)
-            info.setBpm(bpm);
-        return info;
-    }
-    double bpm = 0.0;
-};
 } // namespace
 
 void* operator new(std::size_t size)
@@ -71,7 +60,7 @@ TEST(RealtimeSafety, ProcessBlockNeverAllocates)
     qo::plugins::qodelay::Processor processor;
     processor.setPlayConfigDetails(2, 2, 48000.0, 256);
     processor.prepareToPlay(48000.0, 256);
-    TempoSweep playHead;
+    qo::tools::TempoPlayHead playHead;
     processor.setPlayHead(&playHead);
 
     juce::AudioBuffer<float> buffer(2, 1000);

@@ -1,6 +1,7 @@
 // qodelay-render: renders audio offline through the same processor the plug-in uses.
 
 #include "plugins/qodelay/Processor.h"
+#include "tools/TempoPlayHead.h"
 #include "tools/render/CommandLine.h"
 #include "tools/render/DefaultSignal.h"
 #include "tools/render/ParameterText.h"
@@ -20,20 +21,6 @@ int fail(const juce::String& message)
     std::fprintf(stderr, "qodelay-render: %s\n", oneLine(message).toRawUTF8());
     return 1;
 }
-
-class FixedTempo : public juce::AudioPlayHead
-{
-public:
-    explicit FixedTempo(double bpmToReport) : bpm(bpmToReport) {}
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(bpm);
-        info.setIsPlaying(true);
-        return info;
-    }
-    double bpm;
-};
 
 // Shown on a terminal only, and only for inputs long enough to wait for.
 class Progress
@@ -153,7 +140,7 @@ int render(const Options& options)
              {channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo()}}))
         return fail("cannot set up the processor for " + juce::String(channels) + " channels");
     processor.setRateAndBufferSizeDetails(source->sampleRate, block);
-    FixedTempo tempo(options.tempoBpm.value_or(120.0));
+    qo::tools::TempoPlayHead tempo(options.tempoBpm.value_or(120.0));
     processor.setPlayHead(&tempo);
     processor.prepareToPlay(source->sampleRate, block);
 

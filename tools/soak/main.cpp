@@ -2,6 +2,7 @@
 // than real time, with figures that show it stayed finite, bounded and denormal-free.
 
 #include "plugins/qodelay/Processor.h"
+#include "tools/TempoPlayHead.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,20 +58,6 @@ std::optional<Options> parseOptions(int argc, char* argv[])
     }
     return options;
 }
-
-// Tempos a host may report, valid or not; "none" is a play head without a tempo.
-class HostileTempo : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        if (bpm)
-            info.setBpm(*bpm);
-        return info;
-    }
-    std::optional<double> bpm;
-};
 
 enum class Input
 {
@@ -354,7 +341,7 @@ private:
     }
 
     Processor processor;
-    HostileTempo tempo;
+    qo::tools::TempoPlayHead tempo;
     std::mt19937_64 random;
     FastNoise noise;
     juce::AudioBuffer<float> input{2, 8192};
