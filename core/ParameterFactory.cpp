@@ -47,6 +47,12 @@ juce::String ParameterFactory::hzText(float valueHz, const juce::String& offLabe
     return fixedText(v / 1000.0, 1) + " kHz";
 }
 
+float ParameterFactory::parseNumber(const juce::String& text)
+{
+    const float value = text.getFloatValue();
+    return std::isnan(value) ? 0.0f : value;
+}
+
 juce::String ParameterFactory::percentText(float valuePercent)
 {
     return wholeText(valuePercent) + " %";
@@ -64,7 +70,7 @@ float ParameterFactory::parseHz(const juce::String& text, const juce::String& of
     const auto unitText = (k == 0 ? t : t.substring(k)).trimStart();
     if (unitText.startsWithChar('k') || unitText.startsWithChar('K'))
         value *= 1000.0;
-    return (float)value;
+    return std::isnan(value) ? 0.0f : (float)value;
 }
 
 std::unique_ptr<juce::AudioParameterFloat> ParameterFactory::makeMs(const juce::String& id,
@@ -76,8 +82,9 @@ std::unique_ptr<juce::AudioParameterFloat> ParameterFactory::makeMs(const juce::
     range.setSkewForCentre(centre);
     return std::make_unique<juce::AudioParameterFloat>(
         juce::ParameterID{id, versionHint}, name, range, defaultValue,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction([](float v, int)
-                                                                          { return msText(v); }));
+        juce::AudioParameterFloatAttributes()
+            .withStringFromValueFunction([](float v, int) { return msText(v); })
+            .withValueFromStringFunction(parseNumber));
 }
 
 std::unique_ptr<juce::AudioParameterFloat> ParameterFactory::makeHz(const juce::String& id,
@@ -102,8 +109,9 @@ ParameterFactory::makePercent(const juce::String& id, const juce::String& name, 
     return std::make_unique<juce::AudioParameterFloat>(
         juce::ParameterID{id, versionHint}, name, juce::NormalisableRange<float>(0.0f, 100.0f, 0.1f),
         defaultValue,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction([](float v, int)
-                                                                          { return percentText(v); }));
+        juce::AudioParameterFloatAttributes()
+            .withStringFromValueFunction([](float v, int) { return percentText(v); })
+            .withValueFromStringFunction(parseNumber));
 }
 
 std::unique_ptr<juce::AudioParameterBool> ParameterFactory::makeBypass()

@@ -31,6 +31,10 @@ public:
     static juce::String hzText(float valueHz, const juce::String& offLabel, float minimumHz);
     static juce::String percentText(float valuePercent);
 
+    // A typed number as JUCE reads one, except that "nan" reads 0: a parameter holding NaN
+    // would carry it into the audio path.
+    static float parseNumber(const juce::String& text);
+
     // Reads "2,5k", "8 kHz" or "440"; not clamped (the parameter clamps).
     static float parseHz(const juce::String& text, const juce::String& offLabel, float minimumHz);
 };

@@ -208,7 +208,7 @@ juce::ValueTree PresetManager::readPresetFile(const juce::File& file) const
     const auto* end = bytes + data.getSize();
     const char instruction[] = {'<', '?'};
     const auto* first = std::search(bytes, end, instruction, instruction + 2);
-    if (first != end && std::search(first + 2, end, instruction, instruction + 2) != end)
+    if (first != end && (first != bytes || std::search(first + 2, end, instruction, instruction + 2) != end))
         return {};
 
     const auto xml = juce::parseXML(juce::String::createStringFromData(data.getData(), (int)data.getSize()));

@@ -28,8 +28,9 @@ public:
             return false;
         for (int32_t i = 0; i < properties; ++i)
         {
+            // JUCE reads no value after an empty name, and neither may we, to stay in step.
             std::size_t nameLength = 0;
-            if (!string(nameLength) || !value(depth))
+            if (!string(nameLength) || (nameLength > 0 && !value(depth)))
                 return false;
         }
 

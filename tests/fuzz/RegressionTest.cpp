@@ -34,6 +34,7 @@ TEST(FuzzRegression, StatesThatAskForMoreThanTheyHoldChangeNothing)
 
     const juce::MemoryBlock cases[] = {
         regression("state-child-count.bin"),
+        regression("state-empty-property-name.bin"),
         // "PARAMS", no properties, 0x7fffffff children
         damagedTree({'P', 'A', 'R', 'A', 'M', 'S', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f}),
         // one property holding 2 GB of binary data
@@ -115,6 +116,17 @@ TEST(FuzzRegression, ValueTextsOfHugeValues)
         EXPECT_TRUE(ParameterFactory::hzText(v, {}, 500.0f).endsWith("Hz"));
         EXPECT_TRUE(ParameterFactory::percentText(v).endsWith(" %"));
     }
+}
+
+TEST(FuzzRegression, TypedNotANumberNeverReachesAParameter)
+{
+    qo::plugins::qodelay::Processor processor;
+    for (auto* parameter : processor.getParameters())
+        for (const char* text : {"nan", "nAn", "-NaN", "inf", "-inf"})
+        {
+            const float value = parameter->getValueForText(text);
+            EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << parameter->getName(100) << " " << text;
+        }
 }
 
 TEST(FuzzRegression, RendererErrorsStayOnOneLine)
