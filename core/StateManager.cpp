@@ -67,7 +67,9 @@ void StateManager::loadState(const void* data, int sizeInBytes)
     if (!tree.isValid() || !tree.hasType(treeType))
         return;
 
-    const int storedVersion = tree.getProperty(stateVersionId, 1);
+    // Read as a double: JUCE converts a stored double to int without a range check.
+    const double version = tree.getProperty(stateVersionId, 1);
+    const int storedVersion = std::isfinite(version) && std::abs(version) < 1.0e9 ? (int)version : 1;
     if (storedVersion < stateVersion)
         migrateState(tree, storedVersion);
 

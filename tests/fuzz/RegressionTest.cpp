@@ -64,8 +64,12 @@ TEST(FuzzRegression, StatesThatAskForMoreThanTheyHoldChangeNothing)
 TEST(FuzzRegression, StateValuesThatAreNotNumbersFallBackToDefaults)
 {
     qo::plugins::qodelay::Processor processor;
-    const auto blob = regression("state-nan-value.bin");
-    processor.setStateInformation(blob.getData(), (int)blob.getSize());
+    // A NaN parameter value, and a state version far beyond any integer.
+    for (const char* name : {"state-nan-value.bin", "state-huge-version.bin"})
+    {
+        const auto blob = regression(name);
+        processor.setStateInformation(blob.getData(), (int)blob.getSize());
+    }
     for (auto* parameter : processor.getParameters())
         EXPECT_TRUE(parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f)
             << parameter->getName(100);
