@@ -8,7 +8,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Created once and never destroyed: at exit JUCE's own statics go first, and tearing
+    // these down after them frees JUCE's shutdown list twice.
+    [[maybe_unused]] static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
     static const juce::File home = []
     {
         auto folder = juce::File::createTempFile("qo-fuzz-home");
@@ -16,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
         return folder;
     }();
-    static qo::plugins::qodelay::Processor processor;
+    static auto& processor = *new qo::plugins::qodelay::Processor();
 
     auto& presets = processor.getPresetManager();
     const auto folder = presets.getPresetFolder();

@@ -8,8 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static qo::plugins::qodelay::Processor processor;
+    // Created once and never destroyed: at exit JUCE's own statics go first, and tearing
+    // these down after them frees JUCE's shutdown list twice.
+    [[maybe_unused]] static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    static auto& processor = *new qo::plugins::qodelay::Processor();
 
     processor.setStateInformation(data, (int)size);
     for (auto* parameter : processor.getParameters())
