@@ -7,7 +7,7 @@ export CCACHE_BASEDIR="$QO_ROOT"
 
 # Debian packages the build, the tests and the tools need.
 QO_PACKAGES=(
-    build-essential cmake ninja-build pkg-config ccache git
+    build-essential cmake ninja-build pkg-config ccache git patch
     juce-modules-source juce-tools
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libgl-dev
