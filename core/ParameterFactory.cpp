@@ -70,7 +70,7 @@ float ParameterFactory::parseHz(const juce::String& text, const juce::String& of
     const auto unitText = (k == 0 ? t : t.substring(k)).trimStart();
     if (unitText.startsWithChar('k') || unitText.startsWithChar('K'))
         value *= 1000.0;
-    return std::isnan(value) ? 0.0f : (float)value;
+    return (float)value;
 }
 
 std::unique_ptr<juce::AudioParameterFloat> ParameterFactory::makeMs(const juce::String& id,

@@ -25,14 +25,6 @@ core::ProcessorConfig makeConfig()
     return config;
 }
 
-// A parameter holds NaN only if a host or a damaged state forced one in; the processor then
-// works with the parameter's default rather than let NaN reach the delay indices and filters.
-float finiteOr(const std::atomic<float>& value, float fallback) noexcept
-{
-    const float x = value.load();
-    return std::isfinite(x) ? x : fallback;
-}
-
 // Stands in for a parameter the tree does not hold.
 const std::atomic<float> missingValue{0.0f};
 
@@ -43,19 +35,22 @@ constexpr double rampSeconds = 0.03;
 
 Processor::Processor()
     : ProcessorBase(makeConfig(), params::createLayout(), createFactoryPresets(), {}),
-      timeValue(rawValue(params::ids::time)), syncValue(rawValue(params::ids::sync)),
-      feedbackValue(rawValue(params::ids::feedback)), toneValue(rawValue(params::ids::tone)),
-      pingpongValue(rawValue(params::ids::pingpong)), mixValue(rawValue(params::ids::mix))
+      timeValue(parameterValue(params::ids::time)), syncValue(parameterValue(params::ids::sync)),
+      feedbackValue(parameterValue(params::ids::feedback)), toneValue(parameterValue(params::ids::tone)),
+      pingpongValue(parameterValue(params::ids::pingpong)), mixValue(parameterValue(params::ids::mix))
 {
     toneFilter.type = core::StateVariableFilter::lowPass;
     lowCutFilter.type = core::StateVariableFilter::highPass;
 }
 
-const std::atomic<float>& Processor::rawValue(const char* id)
+Processor::ParameterValue Processor::parameterValue(const char* id)
 {
-    if (auto* value = getStateManager().getValueTree().getRawParameterValue(id))
-        return *value;
-    return missingValue;
+    auto& state = getStateManager();
+    auto* parameter = state.getParameter(id);
+    if (parameter == nullptr)
+        return {missingValue, 0.0f};
+    return {*state.getValueTree().getRawParameterValue(id),
+            parameter->convertFrom0to1(parameter->getDefaultValue())};
 }
 
 void Processor::prepareProcessing(double rate, int maximumBlockSize)
@@ -65,7 +60,7 @@ void Processor::prepareProcessing(double rate, int maximumBlockSize)
 
     toneFilter.q = toneQ;
     toneFilter.gainDb = 0.0f;
-    toneFilter.cutoff = juce::jlimit(5.0f, (float)(0.49 * rate), finiteOr(toneValue, 8000.0f));
+    toneFilter.cutoff = juce::jlimit(5.0f, (float)(0.49 * rate), toneValue.get());
     toneFilter.prepare(rate);
 
     lowCutFilter.q = toneQ;
@@ -78,9 +73,9 @@ void Processor::prepareProcessing(double rate, int maximumBlockSize)
 
     const int rampSteps = (int)std::floor(rate * rampSeconds);
     feedbackRamp.reset(rampSteps);
-    feedbackRamp.setCurrentAndTargetValue(finiteOr(feedbackValue, 35.0f) * 0.01f);
+    feedbackRamp.setCurrentAndTargetValue(feedbackValue.get() * 0.01f);
     mixRamp.reset(rampSteps);
-    mixRamp.setCurrentAndTargetValue(finiteOr(mixValue, 25.0f) * 0.01f);
+    mixRamp.setCurrentAndTargetValue(mixValue.get() * 0.01f);
 
     lastLeft = lastRight = 0.0f;
     updateDelayTarget();
@@ -113,8 +108,8 @@ void Processor::readHostTempo() noexcept
 
 void Processor::updateDelayTarget() noexcept
 {
-    const int sync = (int)finiteOr(syncValue, 0.0f);
-    double ms = finiteOr(timeValue, 350.0f);
+    const int sync = (int)syncValue.get();
+    double ms = timeValue.get();
     if (sync >= 1 && sync < (int)params::noteValues.size())
         ms = 60000.0 / hostTempo * params::noteValues[(std::size_t)sync].beats;
 
@@ -127,7 +122,7 @@ void Processor::updateDelayTarget() noexcept
 
 void Processor::updateToneFilter() noexcept
 {
-    toneFilter.cutoff = juce::jlimit(5.0f, (float)(0.49 * sampleRate), finiteOr(toneValue, 8000.0f));
+    toneFilter.cutoff = juce::jlimit(5.0f, (float)(0.49 * sampleRate), toneValue.get());
     toneFilter.q = toneQ;
     toneFilter.type = core::StateVariableFilter::lowPass;
     toneFilter.updateCoefficients();
@@ -140,8 +135,8 @@ void Processor::processAudio(juce::AudioBuffer<float>& buffer)
     readHostTempo();
     updateDelayTarget();
     updateToneFilter();
-    feedbackRamp.setTargetValue(finiteOr(feedbackValue, 35.0f) * 0.01f);
-    mixRamp.setTargetValue(finiteOr(mixValue, 25.0f) * 0.01f);
+    feedbackRamp.setTargetValue(feedbackValue.get() * 0.01f);
+    mixRamp.setTargetValue(mixValue.get() * 0.01f);
     runDelay(buffer);
     outputMeter.measure(buffer);
     bypassFader.apply(buffer, getBypassParameter() != nullptr && getBypassParameter()->get());
@@ -149,7 +144,7 @@ void Processor::processAudio(juce::AudioBuffer<float>& buffer)
 
 void Processor::runDelay(juce::AudioBuffer<float>& buffer) noexcept
 {
-    const bool pingpong = pingpongValue.load() > 0.5f;
+    const bool pingpong = pingpongValue.get() > 0.5f;
     const int n = buffer.getNumSamples();
     float* left = buffer.getWritePointer(0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer(1) : nullptr;
@@ -290,7 +285,7 @@ Line Processor::runDelaySamples(Line line, float* left, float* right, int n, Gai
 
 double Processor::getTailLengthSeconds() const
 {
-    const double gain = finiteOr(feedbackValue, 35.0f) * 0.01;
+    const double gain = feedbackValue.get() * 0.01;
     double seconds = currentDelayMs.load() * 0.001;
     if (gain > 0.01)
         seconds *= -60.0 / (20.0 * std::log10(gain));

@@ -7,6 +7,7 @@
 #include "core/StateVariableFilter.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace qo::plugins::qodelay
 {
@@ -34,7 +35,29 @@ public:
     static constexpr float maximumDelayMs = 2500.0f;
 
 private:
-    const std::atomic<float>& rawValue(const char* id);
+    // A parameter's raw value as the audio path reads it. A value that is not a number can only
+    // be forced in by a host or a damaged state; it reads as the parameter's default rather
+    // than reach the delay indices and the filters.
+    class ParameterValue
+    {
+    public:
+        ParameterValue(const std::atomic<float>& valueToRead, float defaultValue)
+            : value(valueToRead), fallback(defaultValue)
+        {
+        }
+
+        float get() const noexcept
+        {
+            const float x = value.load();
+            return std::isfinite(x) ? x : fallback;
+        }
+
+    private:
+        const std::atomic<float>& value;
+        float fallback;
+    };
+
+    ParameterValue parameterValue(const char* id);
     void readHostTempo() noexcept;
     void updateDelayTarget() noexcept;
     void updateToneFilter() noexcept;
@@ -49,12 +72,12 @@ private:
 
     core::LevelMeter inputMeter;
     core::LevelMeter outputMeter;
-    const std::atomic<float>& timeValue;
-    const std::atomic<float>& syncValue;
-    const std::atomic<float>& feedbackValue;
-    const std::atomic<float>& toneValue;
-    const std::atomic<float>& pingpongValue;
-    const std::atomic<float>& mixValue;
+    const ParameterValue timeValue;
+    const ParameterValue syncValue;
+    const ParameterValue feedbackValue;
+    const ParameterValue toneValue;
+    const ParameterValue pingpongValue;
+    const ParameterValue mixValue;
     // Left and right always share their delay, so one stereo line serves both.
     core::StereoDelayLine delay;
     core::StateVariableFilter toneFilter;

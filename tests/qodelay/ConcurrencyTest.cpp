@@ -70,7 +70,9 @@ TEST(Concurrency, AudioKeepsRunningWhileTheMessageThreadChangesEverything)
         state.getUndoManager().redo();
         presets.step(round % 2 == 0 ? 1 : -1);
         if (round % 20 == 0)
+        {
             ASSERT_TRUE(presets.savePreset("Mine"));
+        }
         ASSERT_TRUE(presets.loadPreset(round % 3 == 0 ? "Mine" : "Guitar - Dub Tape"));
     }
 

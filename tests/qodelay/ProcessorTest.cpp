@@ -257,7 +257,9 @@ TEST_F(ProcessorTest, NonFiniteInputNeverReachesTheRepeats)
                     const bool inputWasBad =
                         block == 1 && ((c == 0 && (i == 10 || i == 30)) || (c == 1 && i == 20));
                     if (!inputWasBad)
+                    {
                         ASSERT_TRUE(std::isfinite(buffer.getSample(c, i))) << block << " " << c << " " << i;
+                    }
                 }
         }
     }

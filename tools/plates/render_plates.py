@@ -494,9 +494,9 @@ class Panel:
         met = L.windows.get("meters")
         if met:
             for ch in ("in", "out"):
-                spec = met.get(ch, {})
-                if "bar" in spec:
-                    sd = sd_rrect(X, Y, spec["bar"], spec.get("radius", 5))
+                well = met.get(ch, {})
+                if "bar" in well:
+                    sd = sd_rrect(X, Y, well["bar"], well.get("radius", 5))
                     Z -= 2.4 * smooth01((-sd + 0.4) / 1.6)
                     paint(sd < 0.6, self.slot, r=0.3, g=0.0)
         # preset slot in the header
