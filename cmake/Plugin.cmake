@@ -27,6 +27,7 @@ set(QO_SOURCES
     core/FadingDelayLine.cpp
     core/FastTanh.cpp
     core/LevelMeter.cpp
+    core/NumberText.cpp
     core/ParameterFactory.cpp
     core/PresetManager.cpp
     core/ProcessorBase.cpp

@@ -12,6 +12,7 @@ set(QO_TEST_SOURCES
     tests/core/FadingDelayLineTest.cpp
     tests/core/FastTanhTest.cpp
     tests/core/LevelMeterTest.cpp
+    tests/core/NumberTextTest.cpp
     tests/core/ParameterFactoryTest.cpp
     tests/core/PresetManagerTest.cpp
     tests/core/ProcessorBaseTest.cpp

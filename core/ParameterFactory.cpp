@@ -1,5 +1,7 @@
 #include "core/ParameterFactory.h"
 
+#include "core/NumberText.h"
+
 #include <cmath>
 
 namespace qo::core
@@ -49,7 +51,7 @@ juce::String ParameterFactory::hzText(float valueHz, const juce::String& offLabe
 
 float ParameterFactory::parseNumber(const juce::String& text)
 {
-    const float value = text.getFloatValue();
+    const auto value = (float)NumberText::read(text);
     return std::isnan(value) ? 0.0f : value;
 }
 
@@ -66,7 +68,7 @@ float ParameterFactory::parseHz(const juce::String& text, const juce::String& of
 
     const auto numberText = t.retainCharacters("+-0123456789.");
     const int k = numberText.length();
-    double value = numberText.getDoubleValue();
+    double value = NumberText::read(numberText);
     const auto unitText = (k == 0 ? t : t.substring(k)).trimStart();
     if (unitText.startsWithChar('k') || unitText.startsWithChar('K'))
         value *= 1000.0;
@@ -114,10 +116,27 @@ ParameterFactory::makePercent(const juce::String& id, const juce::String& name, 
             .withValueFromStringFunction(parseNumber));
 }
 
+bool ParameterFactory::parseSwitch(const juce::String& text)
+{
+    const auto word = text.trim().toLowerCase();
+    if (word == "on" || word == "yes" || word == "true")
+        return true;
+    if (word == "off" || word == "no" || word == "false")
+        return false;
+    return NumberText::readsNonZeroWhole(text);
+}
+
+std::unique_ptr<juce::AudioParameterBool> ParameterFactory::makeSwitch(const juce::String& id,
+                                                                       const juce::String& name)
+{
+    return std::make_unique<juce::AudioParameterBool>(
+        juce::ParameterID{id, versionHint}, name, false,
+        juce::AudioParameterBoolAttributes().withValueFromStringFunction(parseSwitch));
+}
+
 std::unique_ptr<juce::AudioParameterBool> ParameterFactory::makeBypass()
 {
-    return std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"bypass", versionHint}, "Bypass",
-                                                      false);
+    return makeSwitch("bypass", "Bypass");
 }
 
 } // namespace qo::core

@@ -24,6 +24,10 @@ public:
     static std::unique_ptr<juce::AudioParameterFloat>
     makePercent(const juce::String& id, const juce::String& name, float defaultValue);
 
+    // An on/off parameter, off by default.
+    static std::unique_ptr<juce::AudioParameterBool> makeSwitch(const juce::String& id,
+                                                                const juce::String& name);
+
     // The switch the processor base appends to every layout.
     static std::unique_ptr<juce::AudioParameterBool> makeBypass();
 
@@ -37,6 +41,9 @@ public:
 
     // Reads "2,5k", "8 kHz" or "440"; not clamped (the parameter clamps).
     static float parseHz(const juce::String& text, const juce::String& offLabel, float minimumHz);
+
+    // "on", "yes", "true" (any case) or a non-zero whole number switch on; anything else off.
+    static bool parseSwitch(const juce::String& text);
 };
 
 } // namespace qo::core

@@ -1,5 +1,6 @@
 #include "core/PresetManager.h"
 
+#include "core/NumberText.h"
 #include "core/SafeFileWriter.h"
 
 #include <algorithm>
@@ -132,7 +133,7 @@ bool PresetManager::loadPreset(const juce::String& name)
     resetToDefaults();
     for (const auto& child : tree)
         if (child.hasProperty(valueKey))
-            applyValue(child[idKey].toString(), (float)(double)child[valueKey]);
+            applyValue(child[idKey].toString(), (float)NumberText::read(child[valueKey]));
     finish(name);
     return true;
 }

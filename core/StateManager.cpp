@@ -1,5 +1,6 @@
 #include "core/StateManager.h"
 
+#include "core/NumberText.h"
 #include "core/StateBlobCheck.h"
 
 #include <cmath>
@@ -68,17 +69,25 @@ void StateManager::loadState(const void* data, int sizeInBytes)
         return;
 
     // Read as a double: JUCE converts a stored double to int without a range check.
-    const double version = tree.getProperty(stateVersionId, 1);
+    const double version = NumberText::read(tree.getProperty(stateVersionId, 1));
     const int storedVersion = std::isfinite(version) && std::abs(version) < 1.0e9 ? (int)version : 1;
     if (storedVersion < stateVersion)
         migrateState(tree, storedVersion);
 
-    editorScale.store((float)(double)tree.getProperty(editorScaleId, 1.0));
-    // A value that is not a finite number is treated as missing: the parameter returns to its
-    // default, as it does when a state lacks the value.
+    editorScale.store((float)NumberText::read(tree.getProperty(editorScaleId, 1.0)));
+    // Values go on as numbers, since JUCE's own reading of a value stored as text overflows on
+    // a long exponent. One that is not a finite number is treated as missing: the parameter
+    // returns to its default, as it does when a state lacks the value.
     for (auto child : tree)
-        if (child.hasProperty(valueId) && !std::isfinite((double)child[valueId]))
+    {
+        if (!child.hasProperty(valueId))
+            continue;
+        const double value = NumberText::read(child[valueId]);
+        if (std::isfinite(value))
+            child.setProperty(valueId, value, nullptr);
+        else
             child.removeProperty(valueId, nullptr);
+    }
 
     valueTree.replaceState(tree);
 }

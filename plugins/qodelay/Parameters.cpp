@@ -24,8 +24,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
             .withStringFromValueFunction([](float v, int) { return ParameterFactory::percentText(v); })
             .withValueFromStringFunction(ParameterFactory::parseNumber)));
     layout.add(ParameterFactory::makeHz(ids::tone, "Tone", 500.0f, 20000.0f, 8000.0f, {}));
-    layout.add(
-        std::make_unique<juce::AudioParameterBool>(juce::ParameterID{ids::pingpong, 1}, "Ping-Pong", false));
+    layout.add(ParameterFactory::makeSwitch(ids::pingpong, "Ping-Pong"));
     layout.add(ParameterFactory::makePercent(ids::mix, "Mix", 25.0f));
     return layout;
 }

@@ -97,3 +97,14 @@ TEST(ParameterFactory, BypassIsAnOffSwitch)
     EXPECT_EQ(bypass->getName(100), "Bypass");
     EXPECT_FALSE(bypass->get());
 }
+
+TEST(ParameterFactory, SwitchesReadWordsAndWholeNumbers)
+{
+    auto toggle = ParameterFactory::makeSwitch("pingpong", "Ping-Pong");
+    const juce::AudioProcessorParameter& asHostSeesIt = *toggle;
+    for (const char* on : {"on", "Yes", "TRUE", "1", "-2", "1e99999999999999"})
+        EXPECT_EQ(asHostSeesIt.getValueForText(on), 1.0f) << on;
+    for (const char* off : {"off", "No", "false", "0", "", "maybe", "0.9"})
+        EXPECT_EQ(asHostSeesIt.getValueForText(off), 0.0f) << off;
+    EXPECT_EQ(toggle->getCurrentValueAsText(), "Off");
+}

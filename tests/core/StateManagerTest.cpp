@@ -102,6 +102,28 @@ TEST_F(StateManagerTest, MissingChildOrScaleFallsBackToDefaults)
     EXPECT_FLOAT_EQ(state().getEditorScale(), 1.0f);
 }
 
+TEST_F(StateManagerTest, ValuesStoredAsTextAreReadAsNumbers)
+{
+    juce::ValueTree tree("PARAMS");
+    tree.setProperty("stateVersion", "2", nullptr);
+    tree.setProperty("editorScale", " 1.5", nullptr);
+    for (const auto& [id, text] :
+         {std::pair{"mix", "70"}, {"feedback", "1e99999999999"}, {"tone", "2.5e3 Hz"}})
+    {
+        juce::ValueTree child("PARAM");
+        child.setProperty("id", id, nullptr);
+        child.setProperty("value", text, nullptr);
+        tree.appendChild(child, nullptr);
+    }
+    const auto blob = blobOf(tree);
+
+    processor.setStateInformation(blob.getData(), (int)blob.getSize());
+    EXPECT_NEAR(value("mix"), 70.0f, 1e-3f);
+    EXPECT_NEAR(value("feedback"), 35.0f, 1e-3f); // not a finite number: the default
+    EXPECT_NEAR(value("tone"), 2500.0f, 0.1f);
+    EXPECT_FLOAT_EQ(state().getEditorScale(), 1.5f);
+}
+
 TEST_F(StateManagerTest, SwitchingSlotsComparesTwoSettings)
 {
     // Press B, change mix from 25 to 60, press A: 25 again; press B: 60 again.

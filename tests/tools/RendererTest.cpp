@@ -115,6 +115,7 @@ TEST_F(RendererTest, BadInputFailsWithOneLineAndLeavesNoFile)
         {{"--set", "time", in, out}, "ID=VALUE"},
         {{"--block", "0", in, out}, "--block"},
         {{"--tempo", "x", in, out}, "--tempo"},
+        {{"--tempo", "1e99999999999", in, out}, "--tempo"},
         {{"--loud", in, out}, "unknown option"},
         {{"--preset", "Drums-Perc Pingpong 1/8", in, out}, "unknown preset"},
         {{"--preset"}, "--preset needs"},

@@ -1,5 +1,7 @@
 #include "tools/render/CommandLine.h"
 
+#include "core/NumberText.h"
+
 namespace qo::tools::render
 {
 
@@ -92,9 +94,10 @@ ParseResult parseCommandLine(const juce::StringArray& args)
         else if (arg == "--tempo")
         {
             const auto text = next();
-            if (!text || !isNumber(*text) || text->getDoubleValue() <= 0.0)
+            const double bpm = text && isNumber(*text) ? core::NumberText::read(*text) : 0.0;
+            if (!(bpm > 0.0) || !std::isfinite(bpm))
                 return failure("--tempo needs a positive number of beats per minute");
-            options.tempoBpm = text->getDoubleValue();
+            options.tempoBpm = bpm;
         }
         else if (arg == "--block")
         {
