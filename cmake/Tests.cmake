@@ -39,6 +39,13 @@ gtest_discover_tests(qodelay-tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
 
+# Permissions do not bind root: a suite run as root runs the preset tests once more as the
+# unprivileged "nobody", so that unreadable files and read-only folders are met for real.
+add_test(NAME presets-as-user
+    COMMAND "${CMAKE_COMMAND}" "-DTESTS=$<TARGET_FILE:qodelay-tests>" -DFILTER=PresetManagerTest.*
+            -P "${CMAKE_SOURCE_DIR}/tests/support/RunAsUser.cmake")
+set_tests_properties(presets-as-user PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
+
 add_executable(qodelay-bundle-tests tests/TestMain.cpp tests/integration/BundleTest.cpp tests/integration/HostStressTest.cpp)
 qo_use_host(qodelay-bundle-tests)
 target_link_libraries(qodelay-bundle-tests PRIVATE GTest::gtest)

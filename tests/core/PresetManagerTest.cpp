@@ -9,7 +9,11 @@
 #if JUCE_LINUX || JUCE_MAC
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
+
+#include <filesystem>
 
 using qo::plugins::qodelay::Processor;
 
@@ -335,11 +339,13 @@ TEST_F(PresetManagerTest, UnusableFilesChangeNothing)
     };
     for (const auto& [name, text] : cases)
         writePresetFile(name, text);
+    writePresetFile("Huge", preset);
+    std::filesystem::resize_file(fileOf("Huge").getFullPathName().toStdString(), 100 << 20);
     ASSERT_TRUE(fileOf("A Folder").createDirectory());
     takeBroadcasts();
 
-    for (const char* name :
-         {"Empty", "Garbage", "Cut Short", "Other Document", "Too Large", "Too Deep", "A Folder", "Nowhere"})
+    for (const char* name : {"Empty", "Garbage", "Cut Short", "Other Document", "Too Large", "Huge",
+                             "Too Deep", "A Folder", "Nowhere"})
         EXPECT_FALSE(presets().loadPreset(name)) << name;
 
     EXPECT_FLOAT_EQ(value("mix"), 60.0f);
@@ -408,6 +414,43 @@ TEST_F(PresetManagerTest, SnapshotHoldsEveryParameterAsLastLoadedOrSaved)
 }
 
 #if JUCE_LINUX || JUCE_MAC
+// Permissions do not bind root: when the suite runs as root, CTest runs this once more as an
+// ordinary user ("presets-as-user").
+TEST_F(PresetManagerTest, UnreadableFilesAndReadOnlyFoldersFailWithoutLoss)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not apply to root";
+
+    set("mix", 40.0f);
+    ASSERT_TRUE(presets().savePreset("Keep"));
+    const auto kept = fileOf("Keep").loadFileAsString();
+    writePresetFile("Locked", "<PARAMS><PARAM id=\"mix\" value=\"90\"/></PARAMS>");
+    const auto mode = [](const juce::File& file, mode_t m)
+    { ASSERT_EQ(chmod(file.getFullPathName().toRawUTF8(), m), 0); };
+    mode(fileOf("Locked"), 0);
+    mode(folder(), 0555);
+    set("mix", 70.0f);
+    takeBroadcasts();
+
+    EXPECT_FALSE(presets().loadPreset("Locked"));
+    EXPECT_FALSE(presets().savePreset("Keep"));
+    EXPECT_FALSE(presets().savePreset("New"));
+    presets().deletePreset("Keep");
+    EXPECT_EQ(fileOf("Keep").loadFileAsString(), kept);
+    EXPECT_FALSE(fileOf("New").exists());
+    EXPECT_FLOAT_EQ(value("mix"), 70.0f);
+    EXPECT_EQ(presets().getCurrentName(), "Keep");
+    EXPECT_EQ(takeBroadcasts(), 0);
+
+    // With the folder gone and its parent read-only, the first save cannot create it.
+    mode(folder(), 0755);
+    ASSERT_TRUE(folder().deleteRecursively());
+    mode(folder().getParentDirectory(), 0555);
+    EXPECT_FALSE(presets().savePreset("New"));
+    EXPECT_FALSE(folder().exists());
+    mode(folder().getParentDirectory(), 0755);
+}
+
 TEST_F(PresetManagerTest, SaveThatRunsOutOfSpaceKeepsTheOldPreset)
 {
     set("mix", 40.0f);
