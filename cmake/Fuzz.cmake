@@ -12,4 +12,19 @@ if(QO_SANITIZE STREQUAL "fuzzer")
     qo_add_fuzzer(fuzz-preset tests/fuzz/PresetFileFuzz.cpp)
     qo_add_fuzzer(fuzz-text tests/fuzz/ParameterTextFuzz.cpp)
     qo_add_fuzzer(fuzz-cli tests/fuzz/RenderCommandLineFuzz.cpp tools/render/CommandLine.cpp)
+
+    # The state as a VST3 host delivers it, to the built (and equally instrumented) bundle.
+    # clang leaves the sanitizer runtime to the executable that loads the module, so the
+    # module's link must allow what JUCE's --no-undefined forbids.
+    target_link_options(QoDelay_VST3 PRIVATE -Wl,-z,undefs)
+    # The LV2 libraries bundled with JUCE (serd, sord) call their callbacks through pointers of
+    # another function type, which clang's UBSan reports as soon as the host starts LV2.
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors_lv2_libs.cpp"
+        TARGET_DIRECTORY QoHost PROPERTIES COMPILE_OPTIONS -fno-sanitize=function)
+    add_executable(fuzz-hosted tests/fuzz/HostedStateFuzz.cpp)
+    qo_use_host(fuzz-hosted)
+    target_link_options(fuzz-hosted PRIVATE -fsanitize=fuzzer)
+    target_compile_definitions(fuzz-hosted PRIVATE QO_VST3_BUNDLE="${QO_VST3_BUNDLE}")
+    add_dependencies(fuzz-hosted QoDelay_VST3)
+    set_target_properties(fuzz-hosted PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
 endif()

@@ -11,8 +11,16 @@ set(QO_CLIENT_COPY "${CMAKE_BINARY_DIR}/patched-juce/juce_audio_plugin_client")
 set(QO_WRAPPER VST3/juce_VST3_Wrapper.cpp)
 set(QO_WRAPPER_PATCH "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-state-trailer-size.patch")
 
-# The wrapper's relative includes need the rest of the module next to it.
-file(COPY "${QO_CLIENT_SOURCE}/" DESTINATION "${QO_CLIENT_COPY}" PATTERN "juce_VST3_Wrapper.cpp" EXCLUDE)
+# The wrapper's relative includes need the rest of the module next to it. Its utility headers
+# are also reached through the module's own header by their system path, so they are linked,
+# not copied: clang, unlike gcc, takes a copy for another file and includes it twice.
+file(COPY "${QO_CLIENT_SOURCE}/" DESTINATION "${QO_CLIENT_COPY}"
+    PATTERN "juce_VST3_Wrapper.cpp" EXCLUDE
+    PATTERN "utility" EXCLUDE)
+if(NOT IS_SYMLINK "${QO_CLIENT_COPY}/utility")
+    file(REMOVE_RECURSE "${QO_CLIENT_COPY}/utility")
+    file(CREATE_LINK "${QO_CLIENT_SOURCE}/utility" "${QO_CLIENT_COPY}/utility" SYMBOLIC)
+endif()
 
 # Patched into a scratch file and copied only when different, so that an unchanged result
 # does not rebuild the wrapper on every configure run.

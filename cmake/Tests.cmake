@@ -50,7 +50,8 @@ add_executable(qodelay-bundle-tests tests/TestMain.cpp tests/integration/BundleT
 qo_use_host(qodelay-bundle-tests)
 target_link_libraries(qodelay-bundle-tests PRIVATE GTest::gtest)
 target_compile_definitions(qodelay-bundle-tests PRIVATE
-    QO_VST3_BUNDLE="${QO_VST3_BUNDLE}" QO_LV2_BUNDLE="${QO_LV2_BUNDLE}" QO_LV2_URI="${QO_LV2_URI}")
+    QO_VST3_BUNDLE="${QO_VST3_BUNDLE}" QO_LV2_BUNDLE="${QO_LV2_BUNDLE}" QO_LV2_URI="${QO_LV2_URI}"
+    QO_FUZZ_REGRESSIONS="${CMAKE_SOURCE_DIR}/tests/fuzz/regressions")
 add_dependencies(qodelay-bundle-tests QoDelay_VST3 QoDelay_LV2)
 gtest_discover_tests(qodelay-bundle-tests
     DISCOVERY_TIMEOUT 60

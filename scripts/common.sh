@@ -3,7 +3,12 @@ set -euo pipefail
 
 QO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QO_BUILD="${QO_BUILD:-$QO_ROOT/build}"
+# Clones in other folders share one compiler cache: paths relative to the clone, and the
+# working folder left out of the hash of builds with debug information (the sanitizer and
+# fuzzer builds). Those builds are many, so the cache may grow past ccache's default 5 GB.
 export CCACHE_BASEDIR="$QO_ROOT"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 
 # Debian packages the build, the tests and the tools need.
 QO_PACKAGES=(
@@ -40,3 +45,17 @@ qo_configure() {
 }
 
 qo_jobs() { nproc 2>/dev/null || echo 2; }
+
+# Figures of each tool's last run, one file per tool; scripts/figures.sh puts them in the
+# README's table.
+QO_FIGURES="${QO_FIGURES:-$QO_ROOT/out/figures}"
+
+qo_figures_start() {
+    mkdir -p "$QO_FIGURES"
+    : > "$QO_FIGURES/$1.tsv"
+}
+
+# qo_figure TOOL WHAT FIGURE
+qo_figure() {
+    printf '%s\t%s\t%s\n' "$2" "$3" "$(date -u +%Y-%m-%d)" >> "$QO_FIGURES/$1.tsv"
+}

@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# The unit suite under sanitizers: `scripts/sanitize.sh address` (ASan + UBSan + LSan) or
-# `scripts/sanitize.sh thread` (TSan). Builds into build-<kind>/ next to the normal build.
+# The test suite under sanitizers: `scripts/sanitize.sh address` (ASan + UBSan + LSan: the
+# whole CTest suite but the Windows builds) or `scripts/sanitize.sh thread` (TSan: the unit
+# suite, with the concurrency tests). Builds into build-<kind>/ next to the normal build.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 kind="${1:-address}"
 QO_BUILD="$QO_ROOT/build-$kind"
 qo_install_packages
+"$QO_ROOT/tools/fonts/fetch-fonts.sh"
 cmake -S "$QO_ROOT" -B "$QO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQO_SANITIZE="$kind"
-cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target qodelay-tests qodelay-render
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1"
-"$QO_BUILD/qodelay-tests"
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+qo_figures_start "sanitize-$kind"
+
+if [ "$kind" = address ]; then
+    cmake --build "$QO_BUILD" --parallel "$(qo_jobs)"
+    (cd "$QO_BUILD" && ctest --output-on-failure --timeout 1800 -j "$(qo_jobs)" -E 'windows') | tee "$log"
+    tests="$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log")"
+    qo_figure "sanitize-$kind" "Whole suite under ASan + UBSan + LSan" "$tests CTest tests passed, 0 reports"
+else
+    cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target qodelay-tests
+    "$QO_BUILD/qodelay-tests" | tee "$log"
+    tests="$(sed -n 's/.*PASSED.* \([0-9]*\) tests\?\..*/\1/p' "$log")"
+    qo_figure "sanitize-$kind" "Unit and concurrency suite under TSan" "$tests tests passed, 0 reports"
+fi

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# The tests: set-up, build, the whole suite through CTest.
+# The tests: set-up, build, the whole suite through CTest; then the suite again under
+# AddressSanitizer, a minute of each fuzzer, and the figures of the run.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 qo_install_packages
 "$QO_ROOT/tools/fonts/fetch-fonts.sh"
 qo_configure
 cmake --build "$QO_BUILD" --parallel "$(qo_jobs)"
-cd "$QO_BUILD"
-ctest --output-on-failure --timeout 900 -j "$(qo_jobs)"
+(cd "$QO_BUILD" && ctest --output-on-failure --timeout 900 -j "$(qo_jobs)")
+
+"$QO_ROOT/scripts/sanitize.sh" address
+"$QO_ROOT/scripts/fuzz.sh" "${QO_FUZZ_SECONDS:-60}"
+"$QO_ROOT/scripts/figures.sh"

@@ -1,5 +1,6 @@
 // The built bundles, loaded through JUCE's own VST3 and LV2 hosting as a DAW loads them.
 
+#include "tests/support/Vst3HostState.h"
 #include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -208,29 +209,19 @@ TEST_P(BundleTest, AcceptsMatchingMonoAndStereoLayoutsOnly)
         EXPECT_TRUE(instance->checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
 }
 
-// A project's plug-in state as a VST3 host stores it: JUCE's host wraps the component's bytes
-// in XML. These tests damage the component's bytes the way a broken project file does.
+// A project's plug-in state damaged the way a broken project file is.
 class DamagedVst3State : public BundleTest
 {
 protected:
     static juce::MemoryBlock componentState(const juce::MemoryBlock& hostState)
     {
-        auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int)hostState.getSize());
-        juce::MemoryBlock bytes;
-        bytes.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText());
-        return bytes;
+        return qo::test::Vst3HostState::componentBytes(hostState);
     }
 
     static juce::MemoryBlock withComponentState(const juce::MemoryBlock& hostState,
                                                 const juce::MemoryBlock& bytes)
     {
-        auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int)hostState.getSize());
-        auto* component = xml->getChildByName("IComponent");
-        component->deleteAllTextElements();
-        component->addTextElement(bytes.toBase64Encoding());
-        juce::MemoryBlock result;
-        juce::AudioProcessor::copyXmlToBinary(*xml, result);
-        return result;
+        return qo::test::Vst3HostState::withComponentBytes(hostState, bytes.getData(), bytes.getSize());
     }
 };
 
@@ -259,6 +250,30 @@ TEST_P(DamagedVst3State, NeverCrashesTheHostAndKeepsWhatCanBeRead)
         instance->setStateInformation(state.getData(), (int)state.getSize());
         // Our own state in front of the damaged trailer is intact and is restored.
         EXPECT_EQ(parameterNamed(*instance, "Time")->getCurrentValueAsText(), "123 ms") << size;
+    }
+}
+
+// What the fuzzer found by handing states to the built bundle. Some only read beyond the data,
+// which the AddressSanitizer build of this suite (scripts/sanitize.sh address) catches.
+TEST_P(DamagedVst3State, StatesTheFuzzerFoundLeaveTheHostStanding)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    setText(*instance, "Time", "123");
+    juce::MemoryBlock saved;
+    instance->getStateInformation(saved);
+
+    const auto found =
+        juce::File(QO_FUZZ_REGRESSIONS).findChildFiles(juce::File::findFiles, false, "hosted-*");
+    ASSERT_FALSE(found.isEmpty());
+    for (const auto& file : found)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(file.loadFileAsData(bytes));
+        const auto state = withComponentState(saved, bytes);
+        instance->setStateInformation(state.getData(), (int)state.getSize());
+        for (auto* parameter : instance->getParameters())
+            EXPECT_TRUE(parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f) << file.getFileName();
     }
 }
 
