@@ -1,14 +1,21 @@
 #include "core/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
-#include <string>
 
 namespace qo::core
 {
 
 namespace
 {
+const char* skipBlanks(const char* t)
+{
+    while (*t == ' ' || (*t >= '\t' && *t <= '\r'))
+        ++t;
+    return t;
+}
+
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -49,7 +56,9 @@ long decimalMagnitude(const char* first, const char* last)
 
 double NumberText::read(const juce::String& text)
 {
-    auto t = text.getCharPointer().findEndOfWhitespace();
+    // Walked as bytes: a string from a damaged state may hold invalid UTF-8, and JUCE's
+    // character pointer steps over a truncated sequence's terminator.
+    const char* t = skipBlanks(text.toRawUTF8());
     bool negative = false;
     if (*t == '-' || *t == '+')
     {
@@ -57,13 +66,12 @@ double NumberText::read(const juce::String& text)
         ++t;
     }
 
-    // Only ASCII can belong to a number; the parser needs contiguous chars.
-    std::string ascii;
-    for (; !t.isEmpty() && *t < 0x80; ++t)
-        ascii += (char)*t;
+    // Only ASCII can belong to a number.
+    const char* first = t;
+    const char* last = first;
+    while (*last != 0 && (unsigned char)*last < 0x80)
+        ++last;
 
-    const char* first = ascii.data();
-    const char* last = first + ascii.size();
     double value = 0.0;
     const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
     if (error == std::errc::result_out_of_range)
@@ -80,7 +88,7 @@ double NumberText::read(const juce::var& value)
 
 bool NumberText::readsNonZeroWhole(const juce::String& text)
 {
-    auto t = text.getCharPointer().findEndOfWhitespace();
+    const char* t = skipBlanks(text.toRawUTF8());
     if (*t == '-' || *t == '+')
         ++t;
     for (; *t >= '0' && *t <= '9'; ++t)

@@ -64,8 +64,10 @@ TEST(FuzzRegression, StatesThatAskForMoreThanTheyHoldChangeNothing)
 TEST(FuzzRegression, StateValuesThatAreNotNumbersFallBackToDefaults)
 {
     qo::plugins::qodelay::Processor processor;
-    // A NaN parameter value, and a state version far beyond any integer.
-    for (const char* name : {"state-nan-value.bin", "state-huge-version.bin"})
+    // A NaN parameter value, a state version far beyond any integer, and one stored as text
+    // of invalid UTF-8.
+    for (const char* name :
+         {"state-nan-value.bin", "state-huge-version.bin", "state-invalid-utf8-number.bin"})
     {
         const auto blob = regression(name);
         processor.setStateInformation(blob.getData(), (int)blob.getSize());
