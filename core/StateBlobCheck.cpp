@@ -96,7 +96,11 @@ private:
         for (int i = 0; i < numBytes; ++i)
             magnitude |= (uint32_t)next[i] << (8 * i);
         skip((std::size_t)numBytes);
-        result = (sizeByte & 0x80) != 0 ? -(int32_t)magnitude : (int32_t)magnitude;
+        const bool negative = (sizeByte & 0x80) != 0;
+        // JUCE's reader negates as a signed int, which overflows on the most negative one.
+        if (negative && magnitude == 0x80000000u)
+            return false;
+        result = negative ? -(int32_t)magnitude : (int32_t)magnitude;
         return true;
     }
 

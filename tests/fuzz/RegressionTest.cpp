@@ -35,6 +35,7 @@ TEST(FuzzRegression, StatesThatAskForMoreThanTheyHoldChangeNothing)
     const juce::MemoryBlock cases[] = {
         regression("state-child-count.bin"),
         regression("state-empty-property-name.bin"),
+        regression("state-most-negative-size.bin"),
         // "PARAMS", no properties, 0x7fffffff children
         damagedTree({'P', 'A', 'R', 'A', 'M', 'S', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f}),
         // one property holding 2 GB of binary data
