@@ -3,6 +3,11 @@ add_executable(qodelay-bench bench/ProcessBench.cpp)
 qo_use_juce_library(qodelay-bench QoDelay)
 set_target_properties(qodelay-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 
+# The hosted comparison needs the LV2 build and Debian's peers: Linux only.
+if(WIN32)
+    return()
+endif()
+
 add_executable(qodelay-hosted-bench bench/HostedBench.cpp)
 qo_use_host(qodelay-hosted-bench)
 target_compile_definitions(qodelay-hosted-bench PRIVATE

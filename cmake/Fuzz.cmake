@@ -1,6 +1,6 @@
-# libFuzzer targets, built with clang and QO_SANITIZE=fuzzer (scripts/fuzz.sh): the whole
+# libFuzzer targets, in the clang build with QO_SANITIZE=address (scripts/fuzz.sh): the whole
 # build then carries coverage instrumentation, AddressSanitizer and UndefinedBehaviorSanitizer.
-if(QO_SANITIZE STREQUAL "fuzzer")
+if(QO_FUZZ)
     function(qo_add_fuzzer name)
         add_executable(${name} ${ARGN})
         qo_use_juce_library(${name} QoDelay)
@@ -13,14 +13,16 @@ if(QO_SANITIZE STREQUAL "fuzzer")
     qo_add_fuzzer(fuzz-text tests/fuzz/ParameterTextFuzz.cpp)
     qo_add_fuzzer(fuzz-cli tests/fuzz/RenderCommandLineFuzz.cpp tools/render/CommandLine.cpp)
 
-    # The state as a VST3 host delivers it, to the built (and equally instrumented) bundle.
-    # clang leaves the sanitizer runtime to the executable that loads the module, so the
-    # module's link must allow what JUCE's --no-undefined forbids.
+    # clang leaves the sanitizer runtime to the executable that loads a plug-in module, so the
+    # modules' links must allow what JUCE's --no-undefined forbids.
     target_link_options(QoDelay_VST3 PRIVATE -Wl,-z,undefs)
+    target_link_options(QoDelay_LV2 PRIVATE -Wl,-z,undefs)
     # The LV2 libraries bundled with JUCE (serd, sord) call their callbacks through pointers of
     # another function type, which clang's UBSan reports as soon as the host starts LV2.
     set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors_lv2_libs.cpp"
         TARGET_DIRECTORY QoHost PROPERTIES COMPILE_OPTIONS -fno-sanitize=function)
+
+    # The state as a VST3 host delivers it, to the built (and equally instrumented) bundle.
     add_executable(fuzz-hosted tests/fuzz/HostedStateFuzz.cpp)
     qo_use_host(fuzz-hosted)
     target_link_options(fuzz-hosted PRIVATE -fsanitize=fuzzer)

@@ -2,8 +2,14 @@
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 
-# Debian builds JUCE against the system codecs instead of its bundled copies.
-pkg_check_modules(QO_CODECS REQUIRED IMPORTED_TARGET flac libjpeg libpng zlib)
+# Debian builds JUCE against the system codecs instead of its bundled copies. The Windows
+# build brings the image codecs itself (WindowsCross.cmake) and reads no FLAC.
+if(WIN32)
+    set(QO_USE_FLAC 0)
+else()
+    pkg_check_modules(QO_CODECS REQUIRED IMPORTED_TARGET flac libjpeg libpng zlib)
+    set(QO_USE_FLAC 1)
+endif()
 
 # Settings shared by every JUCE consumer of this project.
 set(QO_JUCE_DEFINITIONS
@@ -11,7 +17,7 @@ set(QO_JUCE_DEFINITIONS
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_USE_CURL=0
     JUCE_USE_OGGVORBIS=0
-    JUCE_USE_FLAC=1
+    JUCE_USE_FLAC=${QO_USE_FLAC}
     JUCE_USE_MP3AUDIOFORMAT=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0

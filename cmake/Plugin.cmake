@@ -3,6 +3,13 @@
 # tests, the renderer and the benchmark all link it.
 set(QO_LV2_URI "https://qosound.com/plugins/qodelay")
 
+# Windows gets the product, the VST3, alone.
+if(WIN32)
+    set(QO_FORMATS VST3)
+else()
+    set(QO_FORMATS VST3 LV2 Standalone)
+endif()
+
 juce_add_plugin(QoDelay
     PRODUCT_NAME "QoDelay"
     VERSION 1.1.2
@@ -12,7 +19,7 @@ juce_add_plugin(QoDelay
     DESCRIPTION "Stereo delay"
     PLUGIN_MANUFACTURER_CODE Qozr
     PLUGIN_CODE QoDl
-    FORMATS VST3 LV2 Standalone
+    FORMATS ${QO_FORMATS}
     VST3_CATEGORIES Fx Delay
     LV2URI "${QO_LV2_URI}"
     IS_SYNTH FALSE
@@ -36,6 +43,8 @@ set(QO_SOURCES
     core/StateManager.cpp
     core/StateVariableFilter.cpp
     diag/DiagLog.cpp
+    gui/WineRepaintPump.cpp
+    plugins/qodelay/Editor.cpp
     plugins/qodelay/FactoryPresets.cpp
     plugins/qodelay/Parameters.cpp
     plugins/qodelay/PluginEntry.cpp
@@ -46,12 +55,14 @@ if(WIN32)
     list(APPEND QO_SOURCES
         diag/platform/FreezeDumpWriterWindows.cpp
         diag/platform/PlatformWindows.cpp
-        diag/platform/ThreadSamplerWindows.cpp)
+        diag/platform/ThreadSamplerWindows.cpp
+        gui/platform/WineWindows.cpp)
 else()
     list(APPEND QO_SOURCES
         diag/platform/FreezeDumpWriterLinux.cpp
         diag/platform/PlatformLinux.cpp
-        diag/platform/ThreadSamplerLinux.cpp)
+        diag/platform/ThreadSamplerLinux.cpp
+        gui/platform/WineOther.cpp)
 endif()
 
 target_sources(QoDelay PRIVATE ${QO_SOURCES})

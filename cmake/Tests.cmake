@@ -1,6 +1,10 @@
 # GoogleTest through CTest. The unit tests link the product's static library; the bundle
 # tests load the built plug-ins through a real host (see Host.cmake).
 enable_testing()
+# The Windows build has tests of its own (WindowsTests.cmake).
+if(WIN32)
+    return()
+endif()
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-home")
 find_package(GTest REQUIRED)
 include(GoogleTest)

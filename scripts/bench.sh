@@ -1,10 +1,26 @@
 #!/usr/bin/env bash
-# Benchmarks: our processing in-process, then our plug-ins against Debian's open-source delays.
+# Benchmarks: our processing in-process, then our plug-ins against Debian's open-source delays,
+# then the in-process figures of the Windows build under Wine next to the native ones.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The peers: Calf Vintage Delay, ZamDelay (LV2 and VST3), ACE Delay (Ardour's LV2 set).
 qo_install_packages calf-plugins zam-plugins ardour-lv2-plugins
 qo_configure
 cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target qodelay-bench qodelay-hosted-bench
-"$QO_BUILD/qodelay-bench"
+native="$("$QO_BUILD/qodelay-bench")"
+echo "$native"
 "$QO_BUILD/qodelay-hosted-bench"
+
+# The same benchmark as a Windows program under Wine, and its time over the native one's.
+qo_configure_windows >/dev/null
+cmake --build "$QO_WIN_BUILD" --parallel "$(qo_jobs)" --target qodelay-bench >/dev/null
+windows="$(qo_wine "$QO_WIN_BUILD/qodelay-bench.exe" | tr -d '\r')"
+echo
+echo "Windows build under Wine"
+echo "$windows"
+echo
+printf '%-34s %10s %10s %8s\n' "scenario" "native" "Wine" "ratio"
+# Rows of "<scenario> <ns>" in the same order in both; the header lines carry no figures.
+paste -d '\t' <(echo "$native" | tail -n +3) <(echo "$windows" | tail -n +3) |
+    awk -F '\t' '{ n = split($1, a, " "); m = split($2, b, " "); name = $1; sub(/ +[0-9.]+$/, "", name);
+                   printf "%-34s %10.2f %10.2f %7.2fx\n", name, a[n], b[m], b[m] / a[n] }'

@@ -20,7 +20,7 @@ QO_PACKAGES=(
     lv2-dev liblilv-dev lilv-utils
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox
-    g++-mingw-w64-x86-64-posix wine64
+    g++-mingw-w64-x86-64-posix wine64 dpkg-dev
 )
 
 qo_sudo() {
@@ -42,6 +42,38 @@ qo_install_packages() {
 
 qo_configure() {
     cmake -S "$QO_ROOT" -B "$QO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${QO_BUILD_TYPE:-Release}" "$@"
+}
+
+# The Windows build (mingw-w64), in QO_WIN_BUILD, with the codecs from windows-deps.sh.
+QO_WIN_BUILD="${QO_WIN_BUILD:-$QO_ROOT/build-win}"
+qo_configure_windows() {
+    local deps
+    deps="$("$QO_ROOT/scripts/windows-deps.sh")"
+    cmake -S "$QO_ROOT" -B "$QO_WIN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$QO_ROOT/cmake/toolchains/mingw-w64-x86_64.cmake" -DQO_WINDOWS_DEPS="$deps" "$@"
+}
+
+# Runs a Windows program under Wine in a prefix of the Windows build's own, on a virtual display
+# (JUCE's message machinery wants one) that stays until the prefix's processes have ended.
+qo_wine() {
+    WINEPREFIX="$QO_WIN_BUILD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+        xvfb-run -a sh -c '/usr/lib/wine/wine64 "$@"; status=$?; /usr/lib/wine/wineserver -w; exit $status' \
+        wine "$@"
+}
+
+# A sanitizer build (address or thread) in build-<kind>/. The address build uses clang, whose
+# build also holds the fuzz targets.
+qo_configure_sanitized() {
+    local kind="$1"
+    QO_BUILD="$QO_ROOT/build-$kind"
+    if [ "$kind" = address ]; then
+        qo_install_packages clang-14 libclang-rt-14-dev
+        export CC=clang-14 CXX=clang++-14
+    else
+        qo_install_packages
+    fi
+    "$QO_ROOT/tools/fonts/fetch-fonts.sh"
+    cmake -S "$QO_ROOT" -B "$QO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQO_SANITIZE="$kind"
 }
 
 qo_jobs() { nproc 2>/dev/null || echo 2; }

@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
 # libFuzzer over the state blob (in-process, and as a VST3 host hands it to the built bundle),
 # preset files, parameter text and the renderer's command line: `scripts/fuzz.sh [seconds per
-# target]` (default 60). Seeds are in tests/fuzz/corpus; what a run finds is kept in
-# build-fuzz/corpus, crashes in build-fuzz/crashes.
+# target]` (default 60). The fuzzers live in the clang AddressSanitizer build (build-address/,
+# shared with `scripts/sanitize.sh address`). Seeds are in tests/fuzz/corpus; what a run finds
+# is kept in build-address/corpus, crashes in build-address/crashes. Inputs that once crashed
+# (tests/fuzz/regressions) are replayed first.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 seconds="${1:-60}"
 targets=(state hosted preset text cli)
-QO_BUILD="$QO_ROOT/build-fuzz"
-qo_install_packages clang-14 libclang-rt-14-dev
-"$QO_ROOT/tools/fonts/fetch-fonts.sh"
-CC=clang-14 CXX=clang++-14 cmake -S "$QO_ROOT" -B "$QO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQO_SANITIZE=fuzzer
+qo_configure_sanitized address
 cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target "${targets[@]/#/fuzz-}"
 
 export HOME="$(mktemp -d)"
@@ -24,6 +22,12 @@ for target in "${targets[@]}"; do
     corpus="$QO_BUILD/corpus/$target"
     mkdir -p "$corpus"
     rm -f "$QO_BUILD/crashes/$target-"*
+    known=("$QO_ROOT/tests/fuzz/regressions/$target-"*)
+    if [ -e "${known[0]}" ] && ! "$QO_BUILD/fuzz/fuzz-$target" "${known[@]}" > "$log" 2>&1; then
+        echo "fuzz-$target fails on an input that crashed it before:"
+        tail -40 "$log"
+        status=1
+    fi
     echo "== fuzz-$target for ${seconds}s"
     "$QO_BUILD/fuzz/fuzz-$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$QO_BUILD/crashes/$target-" -print_final_stats=1 \

@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
-# The test suite under sanitizers: `scripts/sanitize.sh address` (ASan + UBSan + LSan: the
-# whole CTest suite but the Windows builds) or `scripts/sanitize.sh thread` (TSan: the unit
-# suite, with the concurrency tests). Builds into build-<kind>/ next to the normal build.
+# The test suite under sanitizers: `scripts/sanitize.sh address` (ASan + UBSan + LSan, built
+# with clang: the whole CTest suite but the Windows builds) or `scripts/sanitize.sh thread`
+# (TSan: the unit suite, with the concurrency tests). Builds into build-<kind>/ next to the
+# normal build.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 kind="${1:-address}"
-QO_BUILD="$QO_ROOT/build-$kind"
-qo_install_packages
-"$QO_ROOT/tools/fonts/fetch-fonts.sh"
-cmake -S "$QO_ROOT" -B "$QO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQO_SANITIZE="$kind"
+qo_configure_sanitized "$kind"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -1,6 +1,7 @@
 #include "plugins/qodelay/Processor.h"
 
 #include "core/FastTanh.h"
+#include "plugins/qodelay/Editor.h"
 #include "plugins/qodelay/FactoryPresets.h"
 #include "plugins/qodelay/Parameters.h"
 
@@ -295,7 +296,7 @@ double Processor::getTailLengthSeconds() const
 juce::AudioProcessorEditor* Processor::createEditor()
 {
     // Stands in until the panel editor exists.
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new Editor(*this);
 }
 
 } // namespace qo::plugins::qodelay

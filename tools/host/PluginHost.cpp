@@ -6,7 +6,9 @@ namespace qo::tools::host
 PluginHost::PluginHost()
 {
     formats.addFormat(new juce::VST3PluginFormat());
+#if JUCE_PLUGINHOST_LV2
     formats.addFormat(new juce::LV2PluginFormat());
+#endif
 }
 
 juce::AudioPluginFormat* PluginHost::findFormat(const juce::String& name) const
@@ -42,6 +44,11 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::loadLv2(const juce::File&
                                                                int blockSize, juce::String& error)
 {
     auto* format = findFormat("LV2");
+    if (format == nullptr)
+    {
+        error = "this host is built without LV2";
+        return nullptr;
+    }
     format->searchPathsForPlugins(juce::FileSearchPath(folder.getFullPathName()), false, false);
     juce::OwnedArray<juce::PluginDescription> found;
     format->findAllTypesForFile(found, uri);
