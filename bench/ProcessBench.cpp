@@ -77,9 +77,13 @@ double measure(const Scenario& scenario, bool fixedWork)
 }
 } // namespace
 
+// Arguments: --fixed-work for the untimed run, then optionally a word that picks the scenarios
+// whose names contain it (to count one scenario's instructions).
 int main(int argc, char* argv[])
 {
     const bool fixedWork = argc > 1 && juce::String(argv[1]) == "--fixed-work";
+    const juce::String only =
+        argc > 1 + (int)fixedWork ? juce::String(argv[1 + (int)fixedWork]) : juce::String();
     juce::ScopedJuceInitialiser_GUI juce;
     const Scenario scenarios[] = {
         {"default settings", {}, false},
@@ -90,6 +94,7 @@ int main(int argc, char* argv[])
     std::printf("Processor::processAudio, 48 kHz, 512-sample blocks, stereo\n");
     std::printf("%-34s %10s\n", "scenario", "ns/frame");
     for (const auto& scenario : scenarios)
-        std::printf("%-34s %10.2f\n", scenario.name, measure(scenario, fixedWork));
+        if (juce::String(scenario.name).contains(only))
+            std::printf("%-34s %10.2f\n", scenario.name, measure(scenario, fixedWork));
     return 0;
 }

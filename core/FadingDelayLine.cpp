@@ -11,7 +11,7 @@ void BasicFadingDelayLine<Frame>::prepare(double rate, double maximumSeconds)
 {
     sampleRate = rate;
     size = std::max(16, (int)std::ceil(rate * maximumSeconds) + 8);
-    buffer.assign((std::size_t)size * channels, 0.0f);
+    buffer.assign((std::size_t)(size + guardFrames) * channels, 0.0f);
     writeIndex = 0;
     currentDelay = targetDelay = pendingDelay = fadeFromDelay = 4.0f;
     pendingFlag = false;
@@ -21,6 +21,7 @@ void BasicFadingDelayLine<Frame>::prepare(double rate, double maximumSeconds)
     quarterSine.resize((std::size_t)fadeLength + 1);
     for (int i = 0; i <= fadeLength; ++i)
         quarterSine[(std::size_t)i] = (float)std::sin((double)i / fadeLength * 1.5707963267948966);
+    quarterCosine.assign(quarterSine.rbegin(), quarterSine.rend());
     currentTap = {};
     fadeTap = {};
 }

@@ -2,6 +2,7 @@
 
 #include "core/StereoFrame.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -41,31 +42,65 @@ public:
     // no glide is due.
     bool isSteady() const noexcept { return fadePosition < 0 && targetDelay == currentDelay && size != 0; }
 
+    // Two frames in one register.
+    using Pair = typename FrameLayout<Frame>::Pair;
+
+    // A read point of a run: it moves on one frame per frame read, independently of the
+    // writes, and keeps the newest of its four frames in [3, size + 2] (past the end of the
+    // line, the guard frames stand in for its start).
+    struct ReadPoint
+    {
+        int base;
+        int whole;
+        float weights[4];
+
+        QO_ALWAYS_INLINE Frame read(const float* data, int size) noexcept
+        {
+            return readAt(data, moveOn(size, 1), weights);
+        }
+
+        QO_ALWAYS_INLINE Pair readPair(const float* data, int size) noexcept
+        {
+            return readPairAt(data, moveOn(size, 2), weights);
+        }
+
+    private:
+        QO_ALWAYS_INLINE int moveOn(int size, int count) noexcept
+        {
+            const int at = base;
+            base += count;
+            if (base > size + 2)
+                base -= size;
+            return at;
+        }
+    };
+
     // write and read for a stretch in which the line is steady and targetDelay stays put,
-    // with the position and weights in locals the compiler can keep in registers (the
+    // with the positions and weights in locals the compiler can keep in registers (the
     // line's members are reloaded around every store into audio memory). Taken with
-    // startSteadyRun, handed back with endSteadyRun.
+    // startSteadyRun, handed back with endSteadyRun after as many reads as writes.
+    //
+    // Reads and writes keep their own positions, so reads may run ahead of writes: the read
+    // of a frame needs only the frames up to (delay - 1) before it, so frame n may be read
+    // as soon as frame n - readAheadLimit() - 1 is written. The pair calls handle two frames
+    // at once.
     struct SteadyRun
     {
         float* buffer;
         int size;
         int writeIndex;
-        int whole;
-        float weights[4];
+        ReadPoint tap;
 
         void write(Frame x) noexcept { writeAt(buffer, size, writeIndex, x); }
-
-        Frame read() const noexcept { return readAt(buffer, size, writeIndex - whole, weights); }
+        QO_ALWAYS_INLINE void writePair(Pair x) noexcept { writePairAt(buffer, size, writeIndex, x); }
+        QO_ALWAYS_INLINE Frame read() noexcept { return tap.read(buffer, size); }
+        QO_ALWAYS_INLINE Pair readPair() noexcept { return tap.readPair(buffer, size); }
+        int readAheadLimit() const noexcept { return tap.whole - 2; }
     };
 
     SteadyRun startSteadyRun() noexcept
     {
-        const Tap& tap = tapFor(currentTap, currentDelay);
-        return {buffer.data(),
-                size,
-                writeIndex,
-                tap.whole,
-                {tap.weights[0], tap.weights[1], tap.weights[2], tap.weights[3]}};
+        return {buffer.data(), size, writeIndex, readPointFor(tapFor(currentTap, currentDelay))};
     }
 
     void endSteadyRun(const SteadyRun& run) noexcept { writeIndex = run.writeIndex; }
@@ -73,7 +108,7 @@ public:
     // Reads left in the running fade.
     int fadeSamplesLeft() const noexcept { return isFading() ? fadeLength - fadePosition : 0; }
 
-    // write and read for at most fadeSamplesLeft() samples of a running fade while targetDelay
+    // The same for at most fadeSamplesLeft() samples of a running fade while targetDelay
     // stays put: a plain cross-fade between two fixed read points. Taken with startFadeRun
     // (while isFading()), handed back with endFadeRun, which also starts a pending fade when
     // this one has ended.
@@ -82,41 +117,42 @@ public:
         float* buffer;
         int size;
         int writeIndex;
-        int fromWhole;
-        float fromWeights[4];
-        int toWhole;
-        float toWeights[4];
-        const float* quarterSine;
-        int fadeLength;
+        ReadPoint from;
+        ReadPoint to;
+        // The fade curves, indexed by position.
+        const float* fadeOut;
+        const float* fadeIn;
         int position;
 
         void write(Frame x) noexcept { writeAt(buffer, size, writeIndex, x); }
+        QO_ALWAYS_INLINE void writePair(Pair x) noexcept { writePairAt(buffer, size, writeIndex, x); }
 
-        Frame read() noexcept
+        QO_ALWAYS_INLINE Frame read() noexcept
         {
-            const Frame out = readAt(buffer, size, writeIndex - fromWhole, fromWeights) *
-                                  quarterSine[fadeLength - position] +
-                              readAt(buffer, size, writeIndex - toWhole, toWeights) * quarterSine[position];
+            const Frame out =
+                from.read(buffer, size) * fadeOut[position] + to.read(buffer, size) * fadeIn[position];
             ++position;
             return out;
         }
+
+        QO_ALWAYS_INLINE Pair readPair() noexcept
+        {
+            const Pair out = from.readPair(buffer, size) * FrameLayout<Frame>::perFrame(fadeOut + position) +
+                             to.readPair(buffer, size) * FrameLayout<Frame>::perFrame(fadeIn + position);
+            position += 2;
+            return out;
+        }
+
+        int readAheadLimit() const noexcept { return std::min(from.whole, to.whole) - 2; }
     };
 
     FadeRun startFadeRun() noexcept
     {
         notePendingTarget();
-        const Tap& from = tapFor(fadeTap, fadeFromDelay);
-        const Tap& to = tapFor(currentTap, currentDelay);
-        return {buffer.data(),
-                size,
-                writeIndex,
-                from.whole,
-                {from.weights[0], from.weights[1], from.weights[2], from.weights[3]},
-                to.whole,
-                {to.weights[0], to.weights[1], to.weights[2], to.weights[3]},
-                quarterSine.data(),
-                fadeLength,
-                fadePosition};
+        const ReadPoint from = readPointFor(tapFor(fadeTap, fadeFromDelay));
+        const ReadPoint to = readPointFor(tapFor(currentTap, currentDelay));
+        return {buffer.data(),      size,        writeIndex, from, to, quarterCosine.data(),
+                quarterSine.data(), fadePosition};
     }
 
     void endFadeRun(const FadeRun& run) noexcept
@@ -156,33 +192,71 @@ private:
 
     Frame readTap(const Tap& tap) const noexcept
     {
-        return readAt(buffer.data(), size, writeIndex - tap.whole, tap.weights);
+        return readAt(buffer.data(), wrapBase(size, writeIndex - tap.whole), tap.weights);
     }
 
-    static void writeAt(float* data, int size, int& index, Frame x) noexcept
+    // Where a run's reads at tap start: at the frame written next.
+    ReadPoint readPointFor(const Tap& tap) const noexcept
+    {
+        return {wrapBase(size, writeIndex + 1 - tap.whole),
+                tap.whole,
+                {tap.weights[0], tap.weights[1], tap.weights[2], tap.weights[3]}};
+    }
+
+    // The frames 0 ... guardFrames - 1 are kept a second time after the end of the line, so
+    // that the four frames of a read (and the five of a pair read) always lie side by side.
+    static constexpr int guardFrames = 4;
+
+    // Moves index on by count frames (count <= size), wrapping at size.
+    static QO_ALWAYS_INLINE void advance(int& index, int size, int count) noexcept
+    {
+        index += count;
+        if (index >= size)
+            index -= size;
+    }
+
+    // The newest frame of a read at base ... base - 3, moved past the end of the line (into
+    // the guard frames) when the read would start before its beginning.
+    static QO_ALWAYS_INLINE int wrapBase(int size, int base) noexcept
+    {
+        return base < 3 ? base + size : base;
+    }
+
+    static QO_ALWAYS_INLINE void writeAt(float* data, int size, int& index, Frame x) noexcept
     {
         Layout::store(data + (std::size_t)index * channels, x);
-        if (++index == size)
-            index = 0;
+        if (index < guardFrames)
+            Layout::store(data + (std::size_t)(index + size) * channels, x);
+        advance(index, size, 1);
     }
 
-    // The Lagrange sum over the frames at base ... base - 3, wrapped into the line.
-    static Frame readAt(const float* data, int size, int base, const float* weights) noexcept
+    static QO_ALWAYS_INLINE void writePairAt(float* data, int size, int& index, Pair x) noexcept
     {
-        if (base >= 3)
+        if (index >= guardFrames && index + 1 < size)
         {
-            const float* x = data + (std::size_t)base * channels;
-            return weights[0] * Layout::load(x) + weights[1] * Layout::load(x - channels) +
-                   weights[2] * Layout::load(x - 2 * channels) + weights[3] * Layout::load(x - 3 * channels);
+            Layout::storePair(data + (std::size_t)index * channels, x);
+            advance(index, size, 2);
+            return;
         }
-        Frame sum{};
-        for (int k = 0; k < 4; ++k)
-        {
-            const int index = base - k;
-            sum = sum + weights[k] *
-                            Layout::load(data + (std::size_t)(index < 0 ? index + size : index) * channels);
-        }
-        return sum;
+        writeAt(data, size, index, Layout::firstOf(x));
+        writeAt(data, size, index, Layout::secondOf(x));
+    }
+
+    // The Lagrange sum over the frames at base ... base - 3 (base from wrapBase).
+    static QO_ALWAYS_INLINE Frame readAt(const float* data, int base, const float* weights) noexcept
+    {
+        const float* x = data + (std::size_t)base * channels;
+        return weights[0] * Layout::load(x) + weights[1] * Layout::load(x - channels) +
+               weights[2] * Layout::load(x - 2 * channels) + weights[3] * Layout::load(x - 3 * channels);
+    }
+
+    // readAt for the frame at base and the one after it.
+    static QO_ALWAYS_INLINE Pair readPairAt(const float* data, int base, const float* weights) noexcept
+    {
+        const float* x = data + (std::size_t)base * channels;
+        return weights[0] * Layout::loadPair(x) + weights[1] * Layout::loadPair(x - channels) +
+               weights[2] * Layout::loadPair(x - 2 * channels) +
+               weights[3] * Layout::loadPair(x - 3 * channels);
     }
 
     void setTap(Tap& tap, float delay) const noexcept;
@@ -194,7 +268,7 @@ private:
     // Ends the fade and starts the pending one, if any.
     void finishFade() noexcept;
 
-    // size frames of `channels` floats each.
+    // size + guardFrames frames of `channels` floats each.
     std::vector<float> buffer;
     int size = 0;
     int writeIndex = 0;
@@ -207,6 +281,8 @@ private:
     int fadeLength = 2400;
     // sin(i / fadeLength * pi / 2) for i = 0 ... fadeLength: the equal-power fade curves.
     std::vector<float> quarterSine;
+    // The same backwards (the cosines), so that both curves are read in rising order.
+    std::vector<float> quarterCosine;
     Tap currentTap;
     Tap fadeTap;
 };

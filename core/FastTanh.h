@@ -64,15 +64,17 @@ inline float fastTanh(float x) noexcept
     return std::copysign(m / (m + 2.0f), x);
 }
 
-// fastTanh of both lanes, with the same result bit for bit (NaN stays NaN): the same float
-// steps run in the lanes of one register.
-inline StereoFrame fastTanh(StereoFrame x) noexcept
-{
 #if QO_STEREO_FRAME_SSE2
-    const auto& c = detail::pairTanhConstants;
+namespace detail
+{
+// fastTanh in each lane of a register, with the same result bit for bit (NaN stays NaN): the
+// same float steps run in the lanes.
+QO_ALWAYS_INLINE __m128 tanhLanes(__m128 x) noexcept
+{
+    const auto& c = pairTanhConstants;
     const __m128 signBit = _mm_load_ps(c.signBit);
     // minps returns its second operand when either is NaN.
-    const __m128 a = _mm_min_ps(_mm_load_ps(c.limit), _mm_andnot_ps(signBit, x.v));
+    const __m128 a = _mm_min_ps(_mm_load_ps(c.limit), _mm_andnot_ps(signBit, x));
 
     const __m128 shifted = _mm_add_ps(_mm_mul_ps(a, _mm_load_ps(c.twoOverLn2)), _mm_load_ps(c.shift));
     const __m128 n = _mm_sub_ps(shifted, _mm_load_ps(c.shift));
@@ -90,9 +92,28 @@ inline StereoFrame fastTanh(StereoFrame x) noexcept
                                                         _mm_load_si128((const __m128i*)c.exponentBias)));
     const __m128 m = _mm_add_ps(_mm_mul_ps(scale, q), _mm_sub_ps(scale, _mm_load_ps(c.one)));
     const __m128 magnitude = _mm_div_ps(m, _mm_add_ps(m, _mm_load_ps(c.two)));
-    return {_mm_or_ps(magnitude, _mm_and_ps(signBit, x.v))};
+    return _mm_or_ps(magnitude, _mm_and_ps(signBit, x));
+}
+} // namespace detail
+#endif
+
+// fastTanh of both lanes, the same bit for bit.
+inline StereoFrame fastTanh(StereoFrame x) noexcept
+{
+#if QO_STEREO_FRAME_SSE2
+    return {detail::tanhLanes(x.v)};
 #else
     return StereoFrame::of(fastTanh(x.left()), fastTanh(x.right()));
+#endif
+}
+
+// fastTanh of all four lanes, the same bit for bit.
+inline Float4 fastTanh(Float4 x) noexcept
+{
+#if QO_STEREO_FRAME_SSE2
+    return {detail::tanhLanes(x.v)};
+#else
+    return {{fastTanh(x.lane[0]), fastTanh(x.lane[1]), fastTanh(x.lane[2]), fastTanh(x.lane[3])}};
 #endif
 }
 

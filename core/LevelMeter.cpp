@@ -1,9 +1,69 @@
 #include "core/LevelMeter.h"
 
+#include "core/StereoFrame.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace qo::core
 {
+
+namespace
+{
+struct Levels
+{
+    float peak = 0.0f;
+    double sumOfSquares = 0.0;
+};
+
+// Largest magnitude and sum of squares (in double) in one pass. The sum is kept in several
+// partial sums, so that the additions need not wait for each other; the order of summation
+// does not matter at double precision. A NaN sample is passed over by the peak (std::max keeps
+// its first argument when the comparison fails).
+Levels levelsOf(const float* x, int n) noexcept
+{
+    Levels levels;
+    int i = 0;
+#if QO_STEREO_FRAME_SSE2
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 peaks[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+    __m128d sums[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 2; ++k)
+        {
+            const __m128 four = _mm_loadu_ps(x + i + 4 * k);
+            // maxps returns its second operand when the first is NaN.
+            peaks[k] = _mm_max_ps(_mm_and_ps(four, magnitude), peaks[k]);
+            const __m128d low = _mm_cvtps_pd(four);
+            const __m128d high = _mm_cvtps_pd(_mm_movehl_ps(four, four));
+            sums[2 * k] = _mm_add_pd(sums[2 * k], _mm_mul_pd(low, low));
+            sums[2 * k + 1] = _mm_add_pd(sums[2 * k + 1], _mm_mul_pd(high, high));
+        }
+    float peakLanes[4];
+    _mm_storeu_ps(peakLanes, _mm_max_ps(peaks[0], peaks[1]));
+    for (const float p : peakLanes)
+        levels.peak = std::max(levels.peak, p);
+    double sumLanes[2];
+    _mm_storeu_pd(sumLanes, _mm_add_pd(_mm_add_pd(sums[0], sums[1]), _mm_add_pd(sums[2], sums[3])));
+    levels.sumOfSquares = sumLanes[0] + sumLanes[1];
+#else
+    double sums[4] = {0.0, 0.0, 0.0, 0.0};
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            levels.peak = std::max(levels.peak, std::abs(x[i + k]));
+            sums[k] += (double)x[i + k] * (double)x[i + k];
+        }
+    levels.sumOfSquares = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+#endif
+    for (; i < n; ++i)
+    {
+        levels.peak = std::max(levels.peak, std::abs(x[i]));
+        levels.sumOfSquares += (double)x[i] * (double)x[i];
+    }
+    return levels;
+}
+} // namespace
 
 void LevelMeter::raise(std::atomic<float>& stored, float value) noexcept
 {
@@ -23,19 +83,9 @@ void LevelMeter::measure(const juce::AudioBuffer<float>& buffer) noexcept
         float blockRms = 0.0f;
         if (!buffer.hasBeenCleared() && n > 0)
         {
-            const float* x = buffer.getReadPointer(c);
-            const auto range = juce::FloatVectorOperations::findMinAndMax(x, n);
-            blockPeak = juce::jmax(-range.getStart(), range.getEnd());
-            // Four partial sums in double let the compiler use packed arithmetic; the order
-            // of summation does not matter at double precision.
-            double sums[4] = {0.0, 0.0, 0.0, 0.0};
-            int i = 0;
-            for (; i + 4 <= n; i += 4)
-                for (int k = 0; k < 4; ++k)
-                    sums[k] += (double)x[i + k] * (double)x[i + k];
-            for (; i < n; ++i)
-                sums[0] += (double)x[i] * (double)x[i];
-            blockRms = (float)std::sqrt((sums[0] + sums[1] + sums[2] + sums[3]) / n);
+            const Levels levels = levelsOf(buffer.getReadPointer(c), n);
+            blockPeak = levels.peak;
+            blockRms = (float)std::sqrt(levels.sumOfSquares / n);
         }
         raise(peak[(size_t)c], blockPeak);
         raise(rms[(size_t)c], blockRms);

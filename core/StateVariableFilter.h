@@ -99,6 +99,96 @@ public:
         state[1] = {run.ic1.right(), run.ic2.right()};
     }
 
+    // A low-pass followed by a high-pass, both channels, in the four lanes of one register:
+    // lanes 0 and 1 step the low-pass through one frame while lanes 2 and 3 step the
+    // high-pass through the frame before it, so each instruction serves both filters.
+    // Frames therefore go in one ahead of the results: start takes the first frame, each
+    // step takes the next one and returns the result for the one before, and finish returns
+    // the last. Every result is the same as processSample through the two filters.
+    struct CascadeRun
+    {
+        Float4 ic1, ic2;
+        Float4 a1, a2, a3, m1;
+        // The low-pass output of the frame whose high-pass step is due, in lanes 0 and 1.
+        Float4 pending;
+
+        QO_ALWAYS_INLINE void start(StereoFrame first) noexcept
+        {
+            const Float4 high1 = ic1, high2 = ic2;
+            step(Float4::of(first, StereoFrame::all(0.0f)));
+            // The high-pass has no frame yet.
+            ic1 = Float4::join<0, 1>(ic1, high1);
+            ic2 = Float4::join<0, 1>(ic2, high2);
+        }
+
+        QO_ALWAYS_INLINE StereoFrame step(StereoFrame next) noexcept
+        {
+            return step(Float4::of(next, pending.first())).second();
+        }
+
+        // Two frames in; out the results for the frame before them and for the first of them.
+        QO_ALWAYS_INLINE Float4 stepPair(Float4 next) noexcept
+        {
+            const Float4 y0 = step(Float4::join<0, 0>(next, pending));
+            const Float4 y1 = step(Float4::join<1, 0>(next, pending));
+            return Float4::join<1, 1>(y0, y1);
+        }
+
+        QO_ALWAYS_INLINE StereoFrame finish() noexcept
+        {
+            const Float4 low1 = ic1, low2 = ic2;
+            const Float4 y = step(Float4::join<0, 0>(Float4::all(0.0f), pending));
+            // The low-pass has no frame left.
+            ic1 = Float4::join<0, 1>(low1, ic1);
+            ic2 = Float4::join<0, 1>(low2, ic2);
+            return y.second();
+        }
+
+    private:
+        // Both filters one step on; the high-pass output in lanes 2 and 3.
+        QO_ALWAYS_INLINE Float4 step(Float4 x) noexcept
+        {
+            const Float4 s = x - ic2;
+            const Float4 b = a1 * ic1 + a2 * s;
+            const Float4 l = ic2 + a2 * ic1 + a3 * s;
+            // b + b is 2b exactly.
+            ic1 = b + b - ic1;
+            ic2 = l + l - ic2;
+            pending = l;
+            return x + m1 * b - l;
+        }
+    };
+
+    // Inline for the same reason as startStereoRun.
+    static CascadeRun startCascadeRun(const StateVariableFilter& lowPass,
+                                      const StateVariableFilter& highPass) noexcept
+    {
+        const auto lanes = [](float low, float high)
+        { return Float4::of(StereoFrame::all(low), StereoFrame::all(high)); };
+        return {Float4::of(StereoFrame::of(lowPass.state[0][0], lowPass.state[1][0]),
+                           StereoFrame::of(highPass.state[0][0], highPass.state[1][0])),
+                Float4::of(StereoFrame::of(lowPass.state[0][1], lowPass.state[1][1]),
+                           StereoFrame::of(highPass.state[0][1], highPass.state[1][1])),
+                lanes(lowPass.a1, highPass.a1),
+                lanes(lowPass.a2, highPass.a2),
+                lanes(lowPass.a3, highPass.a3),
+                lanes(0.0f, highPass.m1),
+                Float4::all(0.0f)};
+    }
+
+    // After finish.
+    static void endCascadeRun(const CascadeRun& run, StateVariableFilter& lowPass,
+                              StateVariableFilter& highPass) noexcept
+    {
+        const auto put = [](StateVariableFilter& filter, StereoFrame ic1, StereoFrame ic2)
+        {
+            filter.state[0] = {ic1.left(), ic2.left()};
+            filter.state[1] = {ic1.right(), ic2.right()};
+        };
+        put(lowPass, run.ic1.first(), run.ic2.first());
+        put(highPass, run.ic1.second(), run.ic2.second());
+    }
+
     int type = lowPass;
     float cutoff = 1000.0f;
     float q = 0.7071f;

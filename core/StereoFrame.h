@@ -15,6 +15,20 @@
 #include <emmintrin.h>
 #endif
 
+// For the small steps of the audio loops, which the compiler would otherwise leave as calls
+// once a loop grows large: a call costs more than the step and spills the loop's registers.
+// QO_ALWAYS_INLINE_LAMBDA goes after a lambda's parameter list.
+#if defined(__GNUC__) || defined(__clang__)
+#define QO_ALWAYS_INLINE inline __attribute__((always_inline))
+#define QO_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define QO_ALWAYS_INLINE __forceinline
+#define QO_ALWAYS_INLINE_LAMBDA
+#else
+#define QO_ALWAYS_INLINE inline
+#define QO_ALWAYS_INLINE_LAMBDA
+#endif
+
 namespace qo::core
 {
 
@@ -129,24 +143,207 @@ struct StereoFrame
     }
 };
 
+// Four float lanes in one register: two stereo frames side by side (left, right, left, right)
+// or four successive samples of one channel. The delay's steps that do not feed back within a
+// few samples run on two frames at once in these. Lanes round exactly as the same float
+// operations would.
+struct Float4
+{
+#if QO_STEREO_FRAME_SSE2
+    __m128 v;
+
+    static Float4 all(float x) noexcept
+    {
+        return {_mm_set1_ps(x)};
+    }
+    static Float4 load(const float* four) noexcept
+    {
+        return {_mm_loadu_ps(four)};
+    }
+    void store(float* four) const noexcept
+    {
+        _mm_storeu_ps(four, v);
+    }
+    // Lanes 0 and 1 (First = 0) or 2 and 3 (First = 1) of a, then those of b chosen by Second.
+    template <int First, int Second>
+    static Float4 join(Float4 a, Float4 b) noexcept
+    {
+        return {_mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(2 * Second + 1, 2 * Second, 2 * First + 1, 2 * First))};
+    }
+    static Float4 of(StereoFrame first, StereoFrame second) noexcept
+    {
+        return {_mm_movelh_ps(first.v, second.v)};
+    }
+    // Lanes 2 and 3 come along unused.
+    StereoFrame first() const noexcept
+    {
+        return {v};
+    }
+    StereoFrame second() const noexcept
+    {
+        return {_mm_movehl_ps(v, v)};
+    }
+    // a0 b0 a1 b1 and a2 b2 a3 b3: four samples of each of two channels into four frames.
+    static Float4 interleaveLow(Float4 a, Float4 b) noexcept
+    {
+        return {_mm_unpacklo_ps(a.v, b.v)};
+    }
+    static Float4 interleaveHigh(Float4 a, Float4 b) noexcept
+    {
+        return {_mm_unpackhi_ps(a.v, b.v)};
+    }
+    // Lanes 0 and 2 of a, then of b (the left samples of four frames); odd lanes for the right.
+    static Float4 evenLanes(Float4 a, Float4 b) noexcept
+    {
+        return {_mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(2, 0, 2, 0))};
+    }
+    static Float4 oddLanes(Float4 a, Float4 b) noexcept
+    {
+        return {_mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 1, 3, 1))};
+    }
+    // Left and right swapped in each frame.
+    Float4 swapPairs() const noexcept
+    {
+        return {_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))};
+    }
+
+    friend Float4 operator+(Float4 a, Float4 b) noexcept
+    {
+        return {_mm_add_ps(a.v, b.v)};
+    }
+    friend Float4 operator-(Float4 a, Float4 b) noexcept
+    {
+        return {_mm_sub_ps(a.v, b.v)};
+    }
+    friend Float4 operator*(Float4 a, Float4 b) noexcept
+    {
+        return {_mm_mul_ps(a.v, b.v)};
+    }
+    Float4 finiteOrZero() const noexcept
+    {
+        return {_mm_and_ps(v, _mm_cmpeq_ps(_mm_sub_ps(v, v), _mm_setzero_ps()))};
+    }
+#else
+    float lane[4] = {};
+
+    static Float4 all(float x) noexcept
+    {
+        return {{x, x, x, x}};
+    }
+    static Float4 load(const float* four) noexcept
+    {
+        return {{four[0], four[1], four[2], four[3]}};
+    }
+    void store(float* four) const noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+            four[i] = lane[i];
+    }
+    template <int First, int Second>
+    static Float4 join(Float4 a, Float4 b) noexcept
+    {
+        return {{a.lane[2 * First], a.lane[2 * First + 1], b.lane[2 * Second], b.lane[2 * Second + 1]}};
+    }
+    static Float4 of(StereoFrame first, StereoFrame second) noexcept
+    {
+        return {{first.l, first.r, second.l, second.r}};
+    }
+    StereoFrame first() const noexcept
+    {
+        return {lane[0], lane[1]};
+    }
+    StereoFrame second() const noexcept
+    {
+        return {lane[2], lane[3]};
+    }
+    static Float4 interleaveLow(Float4 a, Float4 b) noexcept
+    {
+        return {{a.lane[0], b.lane[0], a.lane[1], b.lane[1]}};
+    }
+    static Float4 interleaveHigh(Float4 a, Float4 b) noexcept
+    {
+        return {{a.lane[2], b.lane[2], a.lane[3], b.lane[3]}};
+    }
+    static Float4 evenLanes(Float4 a, Float4 b) noexcept
+    {
+        return {{a.lane[0], a.lane[2], b.lane[0], b.lane[2]}};
+    }
+    static Float4 oddLanes(Float4 a, Float4 b) noexcept
+    {
+        return {{a.lane[1], a.lane[3], b.lane[1], b.lane[3]}};
+    }
+    Float4 swapPairs() const noexcept
+    {
+        return {{lane[1], lane[0], lane[3], lane[2]}};
+    }
+
+    template <typename Op>
+    static Float4 lanewise(Float4 a, Float4 b, Op op) noexcept
+    {
+        return {{op(a.lane[0], b.lane[0]), op(a.lane[1], b.lane[1]), op(a.lane[2], b.lane[2]),
+                 op(a.lane[3], b.lane[3])}};
+    }
+    friend Float4 operator+(Float4 a, Float4 b) noexcept
+    {
+        return lanewise(a, b, [](float x, float y) { return x + y; });
+    }
+    friend Float4 operator-(Float4 a, Float4 b) noexcept
+    {
+        return lanewise(a, b, [](float x, float y) { return x - y; });
+    }
+    friend Float4 operator*(Float4 a, Float4 b) noexcept
+    {
+        return lanewise(a, b, [](float x, float y) { return x * y; });
+    }
+    Float4 finiteOrZero() const noexcept
+    {
+        return lanewise(*this, *this, [](float x, float) { return x - x == 0.0f ? x : 0.0f; });
+    }
+#endif
+
+    friend Float4 operator*(float a, Float4 b) noexcept
+    {
+        return all(a) * b;
+    }
+};
+
 // How a frame type sits in interleaved float memory, so that one delay line can hold either.
 template <typename Frame>
 struct FrameLayout;
 
+// A Pair holds two successive frames in one register.
 template <>
 struct FrameLayout<float>
 {
     static constexpr int channels = 1;
+    using Pair = StereoFrame;
     static float load(const float* p) noexcept { return *p; }
     static void store(float* p, float x) noexcept { *p = x; }
+    static Pair loadPair(const float* p) noexcept { return StereoFrame::load(p); }
+    static void storePair(float* p, Pair x) noexcept { x.store(p); }
+    static float firstOf(Pair x) noexcept { return x.left(); }
+    static float secondOf(Pair x) noexcept { return x.right(); }
+    // Two adjacent floats, the first frame's share in lane 0, the second's in lane 1.
+    static Pair perFrame(const float* two) noexcept { return StereoFrame::load(two); }
 };
 
 template <>
 struct FrameLayout<StereoFrame>
 {
     static constexpr int channels = 2;
+    using Pair = Float4;
     static StereoFrame load(const float* p) noexcept { return StereoFrame::load(p); }
     static void store(float* p, StereoFrame x) noexcept { x.store(p); }
+    static Pair loadPair(const float* p) noexcept { return Float4::load(p); }
+    static void storePair(float* p, Pair x) noexcept { x.store(p); }
+    static StereoFrame firstOf(Pair x) noexcept { return x.first(); }
+    static StereoFrame secondOf(Pair x) noexcept { return x.second(); }
+    // Two adjacent floats, the first frame's share in lanes 0 and 1, the second's in 2 and 3.
+    static Pair perFrame(const float* two) noexcept
+    {
+        const Float4 shares = Float4::of(StereoFrame::load(two), StereoFrame::all(0.0f));
+        return Float4::interleaveLow(shares, shares);
+    }
 };
 
 } // namespace qo::core

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace qo::plugins::qodelay
 {
@@ -157,16 +158,45 @@ void Processor::runDelay(juce::AudioBuffer<float>& buffer) noexcept
         pingpong ? runDelayRouted<true, false>(left, left, n) : runDelayRouted<false, false>(left, left, n);
 }
 
+namespace
+{
+// The line's full read, for the few samples of a glide or of a fade's start.
+struct ChangingLine
+{
+    core::StereoDelayLine& line;
+    void write(core::StereoFrame x) noexcept { line.write(x); }
+    core::StereoFrame read() noexcept { return line.read(); }
+};
+
+// A ramp at rest: stands in for a SmoothedValue that is not moving, without its countdown.
+struct HeldValue
+{
+    float value;
+    float getNextValue() const noexcept { return value; }
+};
+
+core::Float4 nextFour(HeldValue& gain) noexcept
+{
+    return core::Float4::all(gain.value);
+}
+
+core::Float4 nextFour(juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& gain) noexcept
+{
+    const float a = gain.getNextValue();
+    const float b = gain.getNextValue();
+    const float c = gain.getNextValue();
+    const float d = gain.getNextValue();
+    return core::Float4::of(core::StereoFrame::of(a, b), core::StereoFrame::of(c, d));
+}
+
+// runDelayPairs filters frames i + 4 ... i + 7, reading up to frame i + 8, before it writes
+// frames i ... i + 3.
+constexpr int pairsReadAhead = 8;
+} // namespace
+
 template <bool pingpong, bool stereo>
 void Processor::runDelayRouted(float* left, float* right, int n) noexcept
 {
-    struct ChangingLine
-    {
-        core::StereoDelayLine& line;
-        void write(core::StereoFrame x) noexcept { line.write(x); }
-        core::StereoFrame read() noexcept { return line.read(); }
-    };
-
     // The target only changes between blocks, so the block falls into stretches each read
     // the same way: the rest of a fade, then steady reads to the block's end. Only the few
     // samples of a glide or of a fade's start go through the line's full read.
@@ -193,16 +223,6 @@ void Processor::runDelayRouted(float* left, float* right, int n) noexcept
     }
 }
 
-namespace
-{
-// A ramp at rest: stands in for a SmoothedValue that is not moving, without its countdown.
-struct HeldValue
-{
-    float value;
-    float getNextValue() const noexcept { return value; }
-};
-} // namespace
-
 // The per-sample state works on local copies: the compiler cannot tell that stores into the
 // audio buffer leave the members alone, and would otherwise reload and store the ramps and
 // filter states around every sample, which puts memory latency into the recursion.
@@ -210,12 +230,23 @@ template <bool pingpong, bool stereo, typename Line>
 Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexcept
 {
     // Feedback and mix rest in most blocks, and once at rest they stay so for the block.
-    if (!feedbackRamp.isSmoothing() && !mixRamp.isSmoothing())
+    const bool held = !feedbackRamp.isSmoothing() && !mixRamp.isSmoothing();
+    HeldValue feedback{feedbackRamp.getTargetValue()};
+    HeldValue mix{mixRamp.getTargetValue()};
+
+    // The prepared drive and blend make the saturator a plain tanh, which the pair loop
+    // assumes.
+    if constexpr (!std::is_same_v<Line, ChangingLine>)
     {
-        HeldValue feedback{feedbackRamp.getTargetValue()};
-        HeldValue mix{mixRamp.getTargetValue()};
-        return runDelaySamples<pingpong, stereo>(line, left, right, n, feedback, mix);
+        if (line.readAheadLimit() >= pairsReadAhead && saturationDrive == 1.0f && saturationBlend == 1.0f)
+        {
+            if (held)
+                return runDelayPairs<pingpong, stereo>(line, left, right, n, feedback, mix);
+            return runDelayPairs<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
+        }
     }
+    if (held)
+        return runDelaySamples<pingpong, stereo>(line, left, right, n, feedback, mix);
     return runDelaySamples<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
 }
 
@@ -231,8 +262,7 @@ Line Processor::runDelaySamples(Line line, float* left, float* right, int n, Gai
     auto lowCut = lowCutFilter.startStereoRun();
     auto previous = core::StereoFrame::of(lastLeft, lastRight);
 
-    // The prepared drive and blend make the saturator a plain tanh; the general form only runs
-    // if they are ever set otherwise.
+    // The general form of the saturator only runs if drive and blend are ever set otherwise.
     const float drive = saturationDrive;
     const float blend = saturationBlend;
     const bool plainTanh = drive == 1.0f && blend == 1.0f;
@@ -284,6 +314,117 @@ Line Processor::runDelaySamples(Line line, float* left, float* right, int n, Gai
     return line;
 }
 
+// runDelaySamples with the same results, four frames per step and two frames in each
+// register outside the filters' recursion. The feedback only closes after the shortest read
+// delay, so the reads run ahead of the writes; the filter cascade then has the next frame at
+// hand and steps its two filters side by side (see StateVariableFilter::CascadeRun).
+template <bool pingpong, bool stereo, typename Line, typename Gain>
+Line Processor::runDelayPairs(Line line, float* left, float* right, int n, Gain& feedbackGain,
+                              Gain& mixGain) noexcept
+{
+    using core::Float4;
+    using core::StereoFrame;
+
+    auto feedback = feedbackGain;
+    auto mix = mixGain;
+    auto filters = core::StateVariableFilter::startCascadeRun(toneFilter, lowCutFilter);
+    const auto last = StereoFrame::of(lastLeft, lastRight);
+    // Saturated outputs; the frame before the next write in lanes 2 and 3.
+    Float4 saturated = Float4::of(last, last);
+    const Float4 one = Float4::all(1.0f);
+
+    // The saturation, the writes and the mix of four frames, from their filtered values.
+    const auto finishFour = [&](int i, Float4 filtered01, Float4 filtered23) QO_ALWAYS_INLINE_LAMBDA
+    {
+        const Float4 inLeft = Float4::load(left + i);
+        const Float4 inRight = stereo ? Float4::load(right + i) : inLeft;
+        const Float4 fb = nextFour(feedback);
+        const Float4 w = nextFour(mix);
+
+        const Float4 s01 = core::fastTanh(filtered01);
+        const Float4 s23 = core::fastTanh(filtered23);
+        // Each write takes the output of the frame before it.
+        const Float4 before01 = Float4::join<1, 0>(saturated, s01);
+        const Float4 before23 = Float4::join<1, 0>(s01, s23);
+        saturated = s23;
+
+        if constexpr (pingpong)
+        {
+            const Float4 mid = (inLeft + inRight) * Float4::all(0.5f);
+            const Float4 zero = Float4::all(0.0f);
+            line.writePair(
+                (Float4::interleaveLow(mid, zero) + Float4::interleaveLow(fb, one) * before01.swapPairs())
+                    .finiteOrZero());
+            line.writePair(
+                (Float4::interleaveHigh(mid, zero) + Float4::interleaveHigh(fb, one) * before23.swapPairs())
+                    .finiteOrZero());
+        }
+        else
+        {
+            line.writePair((Float4::interleaveLow(inLeft, inRight) + Float4::interleaveLow(fb, fb) * before01)
+                               .finiteOrZero());
+            line.writePair(
+                (Float4::interleaveHigh(inLeft, inRight) + Float4::interleaveHigh(fb, fb) * before23)
+                    .finiteOrZero());
+        }
+
+        ((one - w) * inLeft + w * Float4::evenLanes(s01, s23)).store(left + i);
+        if constexpr (stereo)
+            ((one - w) * inRight + w * Float4::oddLanes(s01, s23)).store(right + i);
+    };
+
+    // The filters' recursion sets the pace; their steps for the next four frames come first
+    // in each pass, so that they are never queued behind the rest of the work.
+    filters.start(line.read());
+    int i = 0;
+    if (i + 4 < n)
+    {
+        Float4 filtered01 = filters.stepPair(line.readPair());
+        Float4 filtered23 = filters.stepPair(line.readPair());
+        for (; i + 8 < n; i += 4)
+        {
+            const Float4 next01 = filters.stepPair(line.readPair());
+            const Float4 next23 = filters.stepPair(line.readPair());
+            finishFour(i, filtered01, filtered23);
+            filtered01 = next01;
+            filtered23 = next23;
+        }
+        finishFour(i, filtered01, filtered23);
+        i += 4;
+    }
+
+    // The rest frame by frame; the last frame ends the cascade.
+    StereoFrame previous = saturated.second();
+    for (; i < n; ++i)
+    {
+        const float f = left[i];
+        const float g = stereo ? right[i] : f;
+        const auto input = StereoFrame::of(f, g);
+        const float fb = feedback.getNextValue();
+        const StereoFrame filtered = i + 1 < n ? filters.step(line.read()) : filters.finish();
+
+        if constexpr (pingpong)
+            line.write(
+                StereoFrame::of((f + g) * 0.5f + fb * previous.right(), previous.left()).finiteOrZero());
+        else
+            line.write((input + fb * previous).finiteOrZero());
+        previous = core::fastTanh(filtered);
+
+        const float w = mix.getNextValue();
+        const auto out = (1.0f - w) * input + w * previous;
+        left[i] = out.left();
+        if constexpr (stereo)
+            right[i] = out.right();
+    }
+
+    core::StateVariableFilter::endCascadeRun(filters, toneFilter, lowCutFilter);
+    feedbackGain = feedback;
+    mixGain = mix;
+    lastLeft = previous.left();
+    lastRight = previous.right();
+    return line;
+}
+
 double Processor::getTailLengthSeconds() const
 {
     const double gain = feedbackValue.get() * 0.01;
@@ -295,7 +436,6 @@ double Processor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    // Stands in until the panel editor exists.
     return new Editor(*this);
 }
 

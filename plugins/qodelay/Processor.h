@@ -69,6 +69,9 @@ private:
     template <bool pingpong, bool stereo, typename Line, typename Gain>
     Line runDelaySamples(Line line, float* left, float* right, int n, Gain& feedbackGain,
                          Gain& mixGain) noexcept;
+    template <bool pingpong, bool stereo, typename Line, typename Gain>
+    Line runDelayPairs(Line line, float* left, float* right, int n, Gain& feedbackGain,
+                       Gain& mixGain) noexcept;
 
     core::LevelMeter inputMeter;
     core::LevelMeter outputMeter;

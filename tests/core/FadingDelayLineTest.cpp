@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using qo::core::FadingDelayLine;
 
@@ -137,4 +139,104 @@ TEST(FadingDelayLine, UnpreparedLineReadsSilence)
     FadingDelayLine line;
     line.write(1.0f);
     EXPECT_EQ(line.read(), 0.0f);
+}
+
+namespace
+{
+using qo::core::Float4;
+using qo::core::StereoDelayLine;
+using qo::core::StereoFrame;
+
+// Drives a run with its reads as far ahead of its writes as readAheadLimit() allows, two
+// frames at a time wherever both may be read or written. Returns the frames read, one per
+// frame written.
+template <typename Run>
+std::vector<StereoFrame> readAheadInPairs(Run& run, const std::vector<StereoFrame>& input)
+{
+    const int n = (int)input.size();
+    const int ahead = run.readAheadLimit();
+    std::vector<StereoFrame> out;
+    for (int written = 0; written < n || (int)out.size() < n;)
+    {
+        for (int r = (int)out.size(); r < n && r <= written + ahead; r = (int)out.size())
+        {
+            if (r + 1 < n && r + 1 <= written + ahead)
+            {
+                const Float4 pair = run.readPair();
+                out.push_back(pair.first()), out.push_back(pair.second());
+            }
+            else
+            {
+                out.push_back(run.read());
+            }
+        }
+        for (const int end = std::min(n, written + 4); written < end;)
+        {
+            if (written + 1 < end)
+                run.writePair(Float4::of(input[(size_t)written], input[(size_t)written + 1])), written += 2;
+            else
+                run.write(input[(size_t)written++]);
+        }
+    }
+    return out;
+}
+} // namespace
+
+// Runs may read ahead of their writes by up to two frames less than the delay, and two frames
+// at a time; they must read what writing and then reading frame by frame reads, across the
+// end of the line and through a fade.
+TEST(StereoDelayLine, RunsReadingAheadInPairsMatchFrameByFrameReads)
+{
+    for (const float delay : {3.0f, 10.0f, 13.25f, 30.5f})
+    {
+        StereoDelayLine single, runs;
+        // 38 frames, fades of 50.
+        for (auto* line : {&single, &runs})
+        {
+            line->prepare(1000.0, 0.03);
+            line->targetDelay = delay;
+            for (int i = 0; i < 60; ++i)
+                line->write(StereoFrame::all(0.0f)), line->read();
+        }
+
+        int t = 0;
+        const auto compare = [&](const std::vector<StereoFrame>& input, const std::vector<StereoFrame>& read)
+        {
+            for (size_t i = 0; i < input.size(); ++i, ++t)
+            {
+                single.write(input[i]);
+                const StereoFrame expected = single.read();
+                EXPECT_EQ(read[i].left(), expected.left()) << delay << " " << t;
+                EXPECT_EQ(read[i].right(), expected.right()) << delay << " " << t;
+            }
+        };
+        const auto signal = [&t](int n)
+        {
+            std::vector<StereoFrame> x;
+            for (int i = 0; i < n; ++i)
+                x.push_back(
+                    StereoFrame::of(std::sin(0.7f * (float)(t + i)), std::cos(0.2f * (float)(t + i))));
+            return x;
+        };
+
+        for (const int n : {81, 2, 1, 39})
+        {
+            const auto input = signal(n);
+            auto run = runs.startSteadyRun();
+            const auto read = readAheadInPairs(run, input);
+            runs.endSteadyRun(run);
+            compare(input, read);
+        }
+
+        single.targetDelay = runs.targetDelay = delay > 16.0f ? delay - 8.0f : delay + 8.0f;
+        single.write(StereoFrame::all(0.5f)), runs.write(StereoFrame::all(0.5f));
+        EXPECT_EQ(single.read().left(), runs.read().left());
+        ASSERT_TRUE(runs.isFading());
+        const auto input = signal(runs.fadeSamplesLeft());
+        auto run = runs.startFadeRun();
+        const auto read = readAheadInPairs(run, input);
+        runs.endFadeRun(run);
+        compare(input, read);
+        EXPECT_FALSE(runs.isFading());
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using qo::core::LevelMeter;
 
 namespace
@@ -61,4 +63,18 @@ TEST(LevelMeter, MonoBufferMetersOneChannel)
     meter.measure(mono);
     EXPECT_FLOAT_EQ(meter.takePeak(0), 0.75f);
     EXPECT_FLOAT_EQ(meter.takePeak(1), 0.0f);
+}
+
+TEST(LevelMeter, NotANumberLeavesThePeakOfTheOtherSamples)
+{
+    LevelMeter meter;
+    // 13 samples: a packed part of 8 and a rest of 5, with a NaN in each.
+    juce::AudioBuffer<float> buffer(1, 13);
+    buffer.clear();
+    buffer.setSample(0, 2, 0.5f);
+    buffer.setSample(0, 3, std::numeric_limits<float>::quiet_NaN());
+    buffer.setSample(0, 11, std::numeric_limits<float>::quiet_NaN());
+    buffer.setSample(0, 12, 0.25f);
+    meter.measure(buffer);
+    EXPECT_EQ(meter.takePeak(0), 0.5f);
 }

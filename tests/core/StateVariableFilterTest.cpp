@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using qo::core::StateVariableFilter;
 
@@ -62,4 +63,51 @@ TEST(StateVariableFilter, ChannelsBeyondTwoPassThrough)
     StateVariableFilter filter;
     filter.prepare(48000.0);
     EXPECT_EQ(filter.processSample(2, 0.3f), 0.3f);
+}
+
+// The cascade steps a low-pass and a high-pass side by side, one frame apart: its results,
+// and the states it hands back for the next run, are those of the two filters in turn.
+TEST(StateVariableFilter, CascadeRunMatchesTheTwoFiltersInTurn)
+{
+    using qo::core::Float4;
+    using qo::core::StereoFrame;
+    StateVariableFilter low[2], high[2];
+    for (auto* filter : {&low[0], &low[1]})
+        filter->type = StateVariableFilter::lowPass, filter->cutoff = 3000.0f;
+    for (auto* filter : {&high[0], &high[1]})
+        filter->type = StateVariableFilter::highPass, filter->cutoff = 100.0f;
+    for (auto* filter : {&low[0], &low[1], &high[0], &high[1]})
+        filter->q = 0.7071f, filter->prepare(48000.0);
+
+    int t = 0;
+    for (const int n : {11, 1, 2, 40})
+    {
+        std::vector<StereoFrame> x, expected, actual;
+        for (int j = 0; j < n; ++j, ++t)
+        {
+            x.push_back(StereoFrame::of(std::sin(0.3f * (float)t), 0.5f * std::cos(0.05f * (float)t)));
+            expected.push_back(
+                StereoFrame::of(high[0].processSample(0, low[0].processSample(0, x.back().left())),
+                                high[0].processSample(1, low[0].processSample(1, x.back().right()))));
+        }
+
+        auto run = StateVariableFilter::startCascadeRun(low[1], high[1]);
+        run.start(x[0]);
+        int j = 0;
+        for (; j + 2 < n; j += 2)
+        {
+            const Float4 y = run.stepPair(Float4::of(x[(size_t)j + 1], x[(size_t)j + 2]));
+            actual.push_back(y.first()), actual.push_back(y.second());
+        }
+        for (; j + 1 < n; ++j)
+            actual.push_back(run.step(x[(size_t)j + 1]));
+        actual.push_back(run.finish());
+        StateVariableFilter::endCascadeRun(run, low[1], high[1]);
+
+        for (int k = 0; k < n; ++k)
+        {
+            EXPECT_EQ(actual[(size_t)k].left(), expected[(size_t)k].left()) << n << " " << k;
+            EXPECT_EQ(actual[(size_t)k].right(), expected[(size_t)k].right()) << n << " " << k;
+        }
+    }
 }

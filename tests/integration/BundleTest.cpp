@@ -1,5 +1,6 @@
 // The built bundles, loaded through JUCE's own VST3 and LV2 hosting as a DAW loads them.
 
+#include "tests/support/HostedParameters.h"
 #include "tests/support/Vst3HostState.h"
 #include "tools/host/PluginHost.h"
 
@@ -7,6 +8,9 @@
 
 #include <cmath>
 #include <cstring>
+
+using qo::test::parameterNamed;
+using qo::test::setText;
 
 namespace
 {
@@ -30,22 +34,6 @@ protected:
     }
 
     juce::String format() const { return GetParam(); }
-
-    static juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& instance,
-                                                         const char* name)
-    {
-        for (auto* parameter : instance.getParameters())
-            if (parameter->getName(100) == name)
-                return parameter;
-        return nullptr;
-    }
-
-    static void setText(juce::AudioPluginInstance& instance, const char* name, const char* text)
-    {
-        auto* parameter = parameterNamed(instance, name);
-        ASSERT_NE(parameter, nullptr) << name;
-        parameter->setValueNotifyingHost(parameter->getValueForText(text));
-    }
 
     static void runSilence(juce::AudioPluginInstance& instance, int blocks)
     {

@@ -118,14 +118,16 @@ void set(Processor& processor, const char* id, float realValue)
 }
 
 // Largest difference over four seconds of noise with an impulse every 0.7 s, rendered in
-// 512-sample blocks through the processor and through the reference.
-float largestDifference(const Case& test, double rate = 48000.0, int block = 512)
+// blocks (512 samples unless told) through the processor and through the reference. The
+// processor may be prepared for shorter blocks than it is then given.
+float largestDifference(const Case& test, double rate = 48000.0, int block = 512, int preparedBlock = 0)
 {
     Processor processor;
     for (const auto& [id, realValue] : test.settings)
         set(processor, id, realValue);
-    processor.setPlayConfigDetails(test.channels, test.channels, rate, block);
-    processor.prepareToPlay(rate, block);
+    const int prepared = preparedBlock > 0 ? preparedBlock : block;
+    processor.setPlayConfigDetails(test.channels, test.channels, rate, prepared);
+    processor.prepareToPlay(rate, prepared);
     ReferenceDelay reference(processor, rate, block);
 
     juce::AudioBuffer<float> buffer(test.channels, block), expected(test.channels, block);
@@ -194,7 +196,42 @@ TEST(FastPath, RendersLikeTheOneChannelReference)
 {
     for (const auto& test : cases)
         EXPECT_LE(largestDifference(test), 1.0e-6f) << test.name;
-    EXPECT_LE(largestDifference(cases[0], 44100.0, 160), 1.0e-6f) << "44.1 kHz, short blocks";
+}
+
+// The pair loop reads up to eight frames ahead of its writes, so it takes delays from ten
+// samples on (a fractional delay reads the newest of its four samples); shorter ones run
+// frame by frame. Rates where 1 ms is only a few samples, and block lengths that leave every
+// remainder of the four-frame steps.
+TEST(FastPath, RendersLikeTheReferenceAtAnyRateAndBlockLength)
+{
+    const Case shortest{"", 2, {{"time", 1.0f}, {"feedback", 80.0f}, {"mix", 100.0f}}, {}};
+    const Case shortFades{"", 2, {{"feedback", 70.0f}, {"mix", 100.0f}}, [](Processor& p, int b) {
+                              set(p, "time", b % 2 == 0 ? 1.0f : 3.0f);
+                          }};
+    const Case monoPingPong{"", 1, {{"time", 1.0f}, {"pingpong", 1.0f}, {"feedback", 60.0f}}, {}};
+    const struct
+    {
+        const char* name;
+        const Case& test;
+        double rate;
+        int block, preparedBlock;
+    } runs[] = {
+        {"8 kHz, 1 ms is 8 samples", shortest, 8000.0, 64, 0},
+        {"8 kHz, fades between 8 and 24 samples", shortFades, 8000.0, 64, 0},
+        {"9.5 kHz, 1 ms is 9.5 samples", shortest, 9500.0, 64, 0},
+        {"10.5 kHz, 1 ms is 10.5 samples", shortest, 10500.0, 64, 0},
+        {"10.5 kHz, mono ping-pong", monoPingPong, 10500.0, 64, 0},
+        {"10.5 kHz, fades between 10.5 and 31.5 samples", shortFades, 10500.0, 64, 0},
+        {"4 kHz, fades between 4 and 12 samples", shortFades, 4000.0, 64, 0},
+        {"192 kHz, ping-pong", cases[1], 192000.0, 512, 0},
+        {"44.1 kHz, 160-sample blocks", cases[0], 44100.0, 160, 0},
+        {"blocks of 37", cases[6], 48000.0, 37, 0},
+        {"blocks of 1", shortest, 48000.0, 1, 0},
+        {"blocks of 6", shortFades, 10500.0, 6, 0},
+        {"blocks longer than prepared", cases[8], 48000.0, 1000, 256},
+    };
+    for (const auto& run : runs)
+        EXPECT_LE(largestDifference(run.test, run.rate, run.block, run.preparedBlock), 1.0e-6f) << run.name;
 }
 
 TEST(FastPath, PairTanhMatchesScalarTanhOnEveryLane)

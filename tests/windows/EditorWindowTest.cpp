@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <set>
 
+using qo::test::parameterNamed;
+using qo::test::setText;
 using qo::test::Vst3Module;
 
 namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/HostedParameters.h"
 #include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -28,22 +29,6 @@ protected:
         auto instance = host.loadVst3(moduleFile(), rate, block, error);
         EXPECT_NE(instance, nullptr) << error;
         return instance;
-    }
-
-    static juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& instance,
-                                                         const char* name)
-    {
-        for (auto* parameter : instance.getParameters())
-            if (parameter->getName(100) == name)
-                return parameter;
-        return nullptr;
-    }
-
-    static void setText(juce::AudioPluginInstance& instance, const char* name, const char* text)
-    {
-        auto* parameter = parameterNamed(instance, name);
-        ASSERT_NE(parameter, nullptr) << name;
-        parameter->setValueNotifyingHost(parameter->getValueForText(text));
     }
 
     tools::host::PluginHost host;

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using qo::test::parameterNamed;
+using qo::test::setText;
 using qo::test::Vst3Module;
 
 TEST_F(Vst3Module, ShowsItsIdentityAndSevenParametersEndingWithBypass)
