@@ -17,9 +17,12 @@ if(QO_FUZZ)
     # modules' links must allow what JUCE's --no-undefined forbids.
     target_link_options(QoDelay_VST3 PRIVATE -Wl,-z,undefs)
     target_link_options(QoDelay_LV2 PRIVATE -Wl,-z,undefs)
-    # The LV2 libraries bundled with JUCE (serd, sord) call their callbacks through pointers of
-    # another function type, which clang's UBSan reports as soon as the host starts LV2.
-    set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors_lv2_libs.cpp"
+    # JUCE's LV2 hosting and the LV2 libraries bundled with it (serd, sord) call C functions
+    # through pointers of another function type, which clang's UBSan reports as soon as the
+    # host starts LV2.
+    set_source_files_properties(
+        "${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors_lv2_libs.cpp"
+        "${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors.cpp"
         TARGET_DIRECTORY QoHost PROPERTIES COMPILE_OPTIONS -fno-sanitize=function)
 
     # The state as a VST3 host delivers it, to the built (and equally instrumented) bundle.

@@ -11,13 +11,17 @@ qo_configure_sanitized "$kind"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$QO_ROOT/tests/support/lsan-third-party.supp"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 qo_figures_start "sanitize-$kind"
 
 if [ "$kind" = address ]; then
     cmake --build "$QO_BUILD" --parallel "$(qo_jobs)"
-    (cd "$QO_BUILD" && ctest --output-on-failure --timeout 1800 -j "$(qo_jobs)" -E 'windows') | tee "$log"
+    keep="$QO_BUILD/keep-modules-loaded.so"
+    cc -shared -fPIC -o "$keep" "$QO_ROOT/tests/support/KeepModulesLoaded.c"
+    (cd "$QO_BUILD" && LD_PRELOAD="$keep" ctest --output-on-failure --timeout 1800 -j "$(qo_jobs)" -E 'windows') |
+        tee "$log"
     tests="$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log")"
     qo_figure "sanitize-$kind" "Whole suite under ASan + UBSan + LSan" "$tests CTest tests passed, 0 reports"
 else

@@ -294,7 +294,9 @@ TEST_P(DamagedVst3State, SurvivesThousandsOfRandomlyDamagedStates)
             break;
         case 2: // garbage appended
             for (int k = random.nextInt(64); --k >= 0;)
-                bytes.append(&data[random.nextInt((int)original.getSize())], 1);
+                bytes.append(static_cast<const char*>(original.getData()) +
+                                 random.nextInt((int)original.getSize()),
+                             1);
             break;
         default: // a random trailer size
         {

@@ -11,6 +11,14 @@
 #include <fstream>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -112,8 +120,11 @@ TEST_F(HostStress, TwoHundredLivesInARowKeepWorkingAndGiveTheirMemoryBack)
     std::printf("[ figures  ] 200 cycles in %.2f s; resident set %.1f MB before, %.1f MB after (%+.1f MB)\n",
                 secondsSince(start), before / 1048576.0, after / 1048576.0, (after - before) / 1048576.0);
     EXPECT_EQ(insane, 0);
-    // Loose: allocator caches come and go, but a leak of whole instances shows.
+#if !QO_ADDRESS_SANITIZER
+    // Loose: allocator caches come and go, but a leak of whole instances shows. AddressSanitizer
+    // holds freed memory back in quarantine; there LeakSanitizer looks for leaks instead.
     EXPECT_LT(after - before, 64ll << 20);
+#endif
 }
 
 TEST_F(HostStress, ThirtyTwoInstancesProcessTogetherAndEachStateRestoresBitForBit)
