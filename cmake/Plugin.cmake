@@ -42,6 +42,7 @@ set(QO_SOURCES
     core/SafeFileWriter.cpp
     core/StateManager.cpp
     core/StateVariableFilter.cpp
+    core/Utf8.cpp
     diag/DiagLog.cpp
     gui/WineRepaintPump.cpp
     plugins/qodelay/Editor.cpp

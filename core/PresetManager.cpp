@@ -2,6 +2,7 @@
 
 #include "core/NumberText.h"
 #include "core/SafeFileWriter.h"
+#include "core/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,7 +203,7 @@ juce::ValueTree PresetManager::readPresetFile(const juce::File& file) const
 
     // JUCE writes presets as UTF-8; anything else is damage, and its XML parser can spin for
     // seconds on some invalid sequences.
-    if (!juce::CharPointer_UTF8::isValidString(bytes, (int)data.getSize()))
+    if (!Utf8::isValid(bytes, data.getSize()))
         return {};
     // Nor does JUCE write a processing instruction anywhere but in the declaration it opens the
     // file with; stray ones have sent its parser into a long search.

@@ -1,7 +1,11 @@
 #include "core/StateBlobCheck.h"
 
+#include "core/Utf8.h"
+
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <string_view>
 
 namespace qo::core
 {
@@ -26,11 +30,17 @@ public:
         int32_t properties = 0;
         if (!count(properties))
             return false;
+        // JUCE's writer names each property once; on reading a name again JUCE compares the two
+        // values, which for empty binary values passes a null pointer to memcmp.
+        std::set<std::string_view> names;
         for (int32_t i = 0; i < properties; ++i)
         {
             // JUCE reads no value after an empty name, and neither may we, to stay in step.
+            const auto* name = next;
             std::size_t nameLength = 0;
-            if (!string(nameLength) || (nameLength > 0 && !value(depth)))
+            if (!string(nameLength) ||
+                !names.emplace(reinterpret_cast<const char*>(name), nameLength).second ||
+                (nameLength > 0 && !value(depth)))
                 return false;
         }
 
@@ -74,14 +84,14 @@ private:
         return skip(1);
     }
 
-    // A null-terminated string that ends inside the data.
+    // A null-terminated string of valid UTF-8 that ends inside the data.
     bool string(std::size_t& length)
     {
         const void* end = std::memchr(next, 0, left);
         if (end == nullptr)
             return false;
         length = (std::size_t)(static_cast<const uint8_t*>(end) - next);
-        return skip(length + 1);
+        return Utf8::isValid(reinterpret_cast<const char*>(next), length) && skip(length + 1);
     }
 
     bool compressedInt(int32_t& result)
@@ -138,7 +148,18 @@ private:
                     return false;
             return true;
         }
-        default: // strings, binary data, undefined and unknown markers: the size says it all
+        case stringMarker:
+        {
+            // The text runs up to its terminator or the value's end, whichever comes first.
+            const auto size = (std::size_t)numBytes - 1;
+            if (size > left)
+                return false;
+            const void* end = std::memchr(next, 0, size);
+            const auto length =
+                end == nullptr ? size : (std::size_t)(static_cast<const uint8_t*>(end) - next);
+            return Utf8::isValid(reinterpret_cast<const char*>(next), length) && skip(size);
+        }
+        default: // binary data, undefined and unknown markers: the size says it all
             return skip((std::size_t)numBytes - 1);
         }
     }

@@ -13,6 +13,7 @@ namespace
 const juce::Identifier treeType{"PARAMS"};
 const juce::Identifier stateVersionId{"stateVersion"};
 const juce::Identifier editorScaleId{"editorScale"};
+const juce::Identifier parameterIdId{"id"};
 const juce::Identifier valueId{"value"};
 } // namespace
 
@@ -80,6 +81,10 @@ void StateManager::loadState(const void* data, int sizeInBytes)
     // returns to its default, as it does when a state lacks the value.
     for (auto child : tree)
     {
+        // JUCE reads each child's id as text, and cannot print every number (NaN) as text: an
+        // id that is not text names no parameter, so it goes.
+        if (child.hasProperty(parameterIdId) && !child[parameterIdId].isString())
+            child.removeProperty(parameterIdId, nullptr);
         if (!child.hasProperty(valueId))
             continue;
         const double value = NumberText::read(child[valueId]);

@@ -8,6 +8,12 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 seconds="${1:-60}"
+# A fixed seed (QO_FUZZ_SEED) makes a short run repeat what an earlier one on this machine
+# tried; without it every run explores afresh.
+seed=()
+if [ -n "${QO_FUZZ_SEED:-}" ]; then
+    seed=(-seed="$QO_FUZZ_SEED")
+fi
 targets=(state hosted preset text cli)
 qo_configure_sanitized address
 cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target "${targets[@]/#/fuzz-}"
@@ -29,7 +35,7 @@ for target in "${targets[@]}"; do
         status=1
     fi
     echo "== fuzz-$target for ${seconds}s"
-    "$QO_BUILD/fuzz/fuzz-$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$QO_BUILD/fuzz/fuzz-$target" "${seed[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$QO_BUILD/crashes/$target-" -print_final_stats=1 \
         "$corpus" "$QO_ROOT/tests/fuzz/corpus/$target" > "$log" 2>&1 || true
     grep -E '^(#|==|stat::number_of_executed_units|stat::peak_rss|SUMMARY|ERROR)' "$log" | tail -6

@@ -10,5 +10,5 @@ cmake --build "$QO_BUILD" --parallel "$(qo_jobs)"
 (cd "$QO_BUILD" && ctest --output-on-failure --timeout 900 -j "$(qo_jobs)")
 
 "$QO_ROOT/scripts/sanitize.sh" address
-"$QO_ROOT/scripts/fuzz.sh" "${QO_FUZZ_SECONDS:-60}"
+QO_FUZZ_SEED="${QO_FUZZ_SEED:-1}" "$QO_ROOT/scripts/fuzz.sh" "${QO_FUZZ_SECONDS:-60}"
 "$QO_ROOT/scripts/figures.sh"

@@ -2,6 +2,7 @@
 // crash, and typed text always lands inside the parameter's range.
 
 #include "core/ParameterFactory.h"
+#include "core/Utf8.h"
 #include "plugins/qodelay/Processor.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using qo::core::ParameterFactory;
 
     // Typed text reaches a parameter as a juce::String, which is valid UTF-8.
-    if (!juce::CharPointer_UTF8::isValidString((const char*)data, (int)size))
+    if (!qo::core::Utf8::isValid((const char*)data, size))
         return 0;
     const auto text = juce::String::fromUTF8((const char*)data, (int)size);
     ParameterFactory::parseHz(text, {}, 500.0f);

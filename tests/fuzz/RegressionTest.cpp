@@ -2,6 +2,7 @@
 
 #include "core/ParameterFactory.h"
 #include "core/StateBlobCheck.h"
+#include "core/Utf8.h"
 #include "plugins/qodelay/Processor.h"
 #include "tests/support/TempHome.h"
 #include "tools/render/CommandLine.h"
@@ -35,6 +36,8 @@ TEST(FuzzRegression, StatesThatAskForMoreThanTheyHoldChangeNothing)
     const juce::MemoryBlock cases[] = {
         regression("state-child-count.bin"),
         regression("state-empty-property-name.bin"),
+        // a property named twice, both times with empty binary data
+        regression("state-repeated-property.bin"),
         regression("state-most-negative-size.bin"),
         // "PARAMS", no properties, 0x7fffffff children
         damagedTree({'P', 'A', 'R', 'A', 'M', 'S', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f}),
@@ -65,10 +68,10 @@ TEST(FuzzRegression, StatesThatAskForMoreThanTheyHoldChangeNothing)
 TEST(FuzzRegression, StateValuesThatAreNotNumbersFallBackToDefaults)
 {
     qo::plugins::qodelay::Processor processor;
-    // A NaN parameter value, a state version far beyond any integer, and one stored as text
-    // of invalid UTF-8.
-    for (const char* name :
-         {"state-nan-value.bin", "state-huge-version.bin", "state-invalid-utf8-number.bin"})
+    // A NaN parameter value, a state version far beyond any integer, one stored as text of
+    // invalid UTF-8, and a parameter id that is NaN instead of text.
+    for (const char* name : {"state-nan-value.bin", "state-huge-version.bin", "state-invalid-utf8-number.bin",
+                             "state-nan-id.bin"})
     {
         const auto blob = regression(name);
         processor.setStateInformation(blob.getData(), (int)blob.getSize());
@@ -144,4 +147,28 @@ TEST(FuzzRegression, RendererErrorsStayOnOneLine)
     const auto parsed = qo::tools::render::parseCommandLine(args);
     ASSERT_FALSE(parsed.options.has_value());
     EXPECT_FALSE(parsed.error.containsAnyOf("\r\n"));
+}
+
+// Overlong UTF-8, which JUCE's own check lets through and its string code then overruns with:
+// the renderer refuses such arguments before it parses them, as it does any invalid UTF-8.
+TEST(FuzzRegression, OverlongUtf8IsNotUtf8)
+{
+    const auto data = regression("cli-overlong-utf8.bin");
+    const auto* bytes = static_cast<const char*>(data.getData());
+    const auto* firstNul = static_cast<const char*>(std::memchr(bytes, 0, data.getSize()));
+    ASSERT_NE(firstNul, nullptr);
+    EXPECT_FALSE(qo::core::Utf8::isValid(firstNul + 1, std::strlen(firstNul + 1)));
+
+    const struct
+    {
+        const char* bytes;
+        bool valid;
+    } cases[] = {
+        {"plain ascii", true},   {"\xc3\xa9t\xc3\xa9", true}, {"\xf0\x9f\x8e\xb5", true},
+        {"\xc0\xaf", false},     {"\xe0\x80\xaf", false},     {"\xf0\x8c\x9a\x82", false},
+        {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false}, {"\xe2\x82", false},
+        {"\x80", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qo::core::Utf8::isValid(c.bytes, std::strlen(c.bytes)), c.valid) << c.bytes;
 }

@@ -1,6 +1,7 @@
 // Arbitrary command lines (arguments separated by NUL bytes): parsing never crashes and
 // either yields options or one line of error.
 
+#include "core/Utf8.h"
 #include "tools/render/CommandLine.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (i == size || data[i] == 0)
         {
             // The renderer refuses arguments that are not UTF-8 before it parses them.
-            if (!juce::CharPointer_UTF8::isValidString((const char*)data + start, (int)(i - start)))
+            if (!qo::core::Utf8::isValid((const char*)data + start, i - start))
                 return 0;
             args.add(juce::String::fromUTF8((const char*)data + start, (int)(i - start)));
             start = i + 1;

@@ -1,5 +1,6 @@
 // qodelay-render: renders audio offline through the same processor the plug-in uses.
 
+#include "core/Utf8.h"
 #include "plugins/qodelay/Processor.h"
 #include "tools/TempoPlayHead.h"
 #include "tools/render/CommandLine.h"
@@ -217,7 +218,7 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
     {
         // JUCE reads past the end of text that is not UTF-8, so such an argument is refused.
-        if (!juce::CharPointer_UTF8::isValidString(argv[i], (int)std::strlen(argv[i])))
+        if (!qo::core::Utf8::isValid(argv[i], std::strlen(argv[i])))
             return fail("argument " + juce::String(i) + " is not valid UTF-8");
         args.add(juce::String::fromUTF8(argv[i]));
     }
