@@ -153,11 +153,15 @@ TEST(FuzzRegression, RendererErrorsStayOnOneLine)
 // the renderer refuses such arguments before it parses them, as it does any invalid UTF-8.
 TEST(FuzzRegression, OverlongUtf8IsNotUtf8)
 {
+    // The arguments are separated by NUL bytes; the second holds the overlong form.
     const auto data = regression("cli-overlong-utf8.bin");
     const auto* bytes = static_cast<const char*>(data.getData());
-    const auto* firstNul = static_cast<const char*>(std::memchr(bytes, 0, data.getSize()));
-    ASSERT_NE(firstNul, nullptr);
-    EXPECT_FALSE(qo::core::Utf8::isValid(firstNul + 1, std::strlen(firstNul + 1)));
+    const auto* end = bytes + data.getSize();
+    const auto* second = static_cast<const char*>(std::memchr(bytes, 0, data.getSize()));
+    ASSERT_NE(second, nullptr);
+    ++second;
+    const auto* secondEnd = static_cast<const char*>(std::memchr(second, 0, (std::size_t)(end - second)));
+    EXPECT_FALSE(qo::core::Utf8::isValid(second, (std::size_t)((secondEnd ? secondEnd : end) - second)));
 
     const struct
     {
