@@ -11,6 +11,7 @@
 
 using qo::test::parameterNamed;
 using qo::test::setText;
+using qo::test::Vst3HostState;
 
 namespace
 {
@@ -200,17 +201,6 @@ TEST_P(BundleTest, AcceptsMatchingMonoAndStereoLayoutsOnly)
 // A project's plug-in state damaged the way a broken project file is.
 class DamagedVst3State : public BundleTest
 {
-protected:
-    static juce::MemoryBlock componentState(const juce::MemoryBlock& hostState)
-    {
-        return qo::test::Vst3HostState::componentBytes(hostState);
-    }
-
-    static juce::MemoryBlock withComponentState(const juce::MemoryBlock& hostState,
-                                                const juce::MemoryBlock& bytes)
-    {
-        return qo::test::Vst3HostState::withComponentBytes(hostState, bytes.getData(), bytes.getSize());
-    }
 };
 
 TEST_P(DamagedVst3State, NeverCrashesTheHostAndKeepsWhatCanBeRead)
@@ -220,7 +210,7 @@ TEST_P(DamagedVst3State, NeverCrashesTheHostAndKeepsWhatCanBeRead)
     setText(*instance, "Time", "123");
     juce::MemoryBlock saved;
     instance->getStateInformation(saved);
-    const auto bytes = componentState(saved);
+    const auto bytes = Vst3HostState::componentBytes(saved);
 
     // The component's bytes end with an 8-byte size and the text "JUCEPrivateData"; the size
     // field sits just before the text.
@@ -234,7 +224,7 @@ TEST_P(DamagedVst3State, NeverCrashesTheHostAndKeepsWhatCanBeRead)
         auto damaged = bytes;
         std::memcpy((char*)damaged.getData() + trailer, &size, sizeof size);
         setText(*instance, "Time", "500");
-        const auto state = withComponentState(saved, damaged);
+        const auto state = Vst3HostState::withComponentBytes(saved, damaged);
         instance->setStateInformation(state.getData(), (int)state.getSize());
         // Our own state in front of the damaged trailer is intact and is restored.
         EXPECT_EQ(parameterNamed(*instance, "Time")->getCurrentValueAsText(), "123 ms") << size;
@@ -258,7 +248,7 @@ TEST_P(DamagedVst3State, StatesTheFuzzerFoundLeaveTheHostStanding)
     {
         juce::MemoryBlock bytes;
         ASSERT_TRUE(file.loadFileAsData(bytes));
-        const auto state = withComponentState(saved, bytes);
+        const auto state = Vst3HostState::withComponentBytes(saved, bytes);
         instance->setStateInformation(state.getData(), (int)state.getSize());
         for (auto* parameter : instance->getParameters())
             EXPECT_TRUE(parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f) << file.getFileName();
@@ -274,7 +264,7 @@ TEST_P(DamagedVst3State, SurvivesThousandsOfRandomlyDamagedStates)
     setText(*instance, "Feedback", "70");
     juce::MemoryBlock saved;
     instance->getStateInformation(saved);
-    const auto original = componentState(saved);
+    const auto original = Vst3HostState::componentBytes(saved);
 
     juce::Random random(20261213);
     juce::AudioBuffer<float> buffer(2, block);
@@ -304,7 +294,7 @@ TEST_P(DamagedVst3State, SurvivesThousandsOfRandomlyDamagedStates)
             std::memcpy(data + original.getSize() - 15 - 8, &size, sizeof size);
         }
         }
-        const auto state = withComponentState(saved, bytes);
+        const auto state = Vst3HostState::withComponentBytes(saved, bytes);
         instance->setStateInformation(state.getData(), (int)state.getSize());
 
         for (auto* parameter : instance->getParameters())

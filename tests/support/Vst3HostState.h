@@ -29,6 +29,12 @@ public:
         juce::AudioProcessor::copyXmlToBinary(*xml, result);
         return result;
     }
+
+    static juce::MemoryBlock withComponentBytes(const juce::MemoryBlock& hostState,
+                                                const juce::MemoryBlock& bytes)
+    {
+        return withComponentBytes(hostState, bytes.getData(), bytes.getSize());
+    }
 };
 
 } // namespace qo::test
