@@ -1,6 +1,7 @@
 #include "core/StateVariableFilter.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace qo::core
 {
@@ -60,6 +61,58 @@ void StateVariableFilter::updateCoefficients() noexcept
     a1 = 1.0f / (1.0f + g * (g + k));
     a2 = g * a1;
     a3 = g * a2;
+}
+
+void StateVariableFilter::CascadeBlock::update(const StateVariableFilter& first,
+                                               const StateVariableFilter& second) noexcept
+{
+    const std::array<float, 12> coefficients{first.a1,  first.a2,  first.a3,  first.m0,
+                                             first.m1,  first.m2,  second.a1, second.a2,
+                                             second.a3, second.m0, second.m1, second.m2};
+    // Compared as bits: a NaN coefficient must not rebuild the weights every block.
+    if (built && std::memcmp(coefficients.data(), builtFrom.data(), sizeof coefficients) == 0)
+        return;
+    builtFrom = coefficients;
+    built = true;
+
+    // One channel of the two filters in double, as processSample steps them.
+    struct Cascade
+    {
+        double state[4];
+
+        double stepOne(const float* c, int at, double x) noexcept
+        {
+            double& ic1 = state[at];
+            double& ic2 = state[at + 1];
+            const double s = x - ic2;
+            const double b = (double)c[0] * ic1 + (double)c[1] * s;
+            const double l = ic2 + (double)c[1] * ic1 + (double)c[2] * s;
+            ic1 = 2.0 * b - ic1;
+            ic2 = 2.0 * l - ic2;
+            return (double)c[3] * x + (double)c[4] * b + (double)c[5] * l;
+        }
+
+        double step(const float* c, double x) noexcept { return stepOne(c + 6, 2, stepOne(c, 0, x)); }
+    };
+
+    // Column j: the states and outputs that the j-th state alone, or the (j - 4)-th input
+    // alone, leads to. Rows: the four states after the step, then the four outputs.
+    double matrix[8][8];
+    for (int column = 0; column < 8; ++column)
+    {
+        Cascade cascade{};
+        if (column < 4)
+            cascade.state[column] = 1.0;
+        for (int frame = 0; frame < 4; ++frame)
+            matrix[4 + frame][column] = cascade.step(coefficients.data(), column - 4 == frame ? 1.0 : 0.0);
+        for (int row = 0; row < 4; ++row)
+            matrix[row][column] = cascade.state[row];
+    }
+
+    for (int pair = 0; pair < 4; ++pair)
+        for (int column = 0; column < 8; ++column)
+            weights[pair][column] = Float4::of(StereoFrame::all((float)matrix[2 * pair][column]),
+                                               StereoFrame::all((float)matrix[2 * pair + 1][column]));
 }
 
 } // namespace qo::core

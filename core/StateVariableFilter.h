@@ -99,95 +99,78 @@ public:
         state[1] = {run.ic1.right(), run.ic2.right()};
     }
 
-    // A low-pass followed by a high-pass, both channels, in the four lanes of one register:
-    // lanes 0 and 1 step the low-pass through one frame while lanes 2 and 3 step the
-    // high-pass through the frame before it, so each instruction serves both filters.
-    // Frames therefore go in one ahead of the results: start takes the first frame, each
-    // step takes the next one and returns the result for the one before, and finish returns
-    // the last. Every result is the same as processSample through the two filters.
-    struct CascadeRun
+    // Two filters in series (a low-pass into a high-pass, say), both channels, four frames
+    // per step in state-space form: each of the four states after the step and each of the
+    // four outputs is a weighted sum of the four states before it and the four inputs. The
+    // weights are worked out in double from the two filters' coefficients. Only the state
+    // update recurs, once per four frames, where stepping the filters in turn chains both
+    // through every frame; that chain, not the arithmetic, set the pace of the delay's loop.
+    // The states are the filters' own, so a run may stop at any step and processSample carry
+    // on. Results differ from processSample in rounding only (a few float steps at the signal's
+    // level).
+    class CascadeBlock
     {
-        Float4 ic1, ic2;
-        Float4 a1, a2, a3, m1;
-        // The low-pass output of the frame whose high-pass step is due, in lanes 0 and 1.
-        Float4 pending;
+    public:
+        // Rebuilds the weights when either filter's coefficients have changed.
+        void update(const StateVariableFilter& first, const StateVariableFilter& second) noexcept;
 
-        QO_ALWAYS_INLINE void start(StereoFrame first) noexcept
+        struct Run
         {
-            const Float4 high1 = ic1, high2 = ic2;
-            step(Float4::of(first, StereoFrame::all(0.0f)));
-            // The high-pass has no frame yet.
-            ic1 = Float4::join<0, 1>(ic1, high1);
-            ic2 = Float4::join<0, 1>(ic2, high2);
+            // ic1 and ic2 of each filter, both channels: lanes (ic1 L, ic1 R, ic2 L, ic2 R).
+            Float4 first, second;
+            const Float4 (*weights)[8];
+
+            // Four stereo frames in as two pairs (L R L R), their outputs out the same way.
+            QO_ALWAYS_INLINE void step(Float4 in01, Float4 in23, Float4& out01, Float4& out23) noexcept
+            {
+                const Float4 d0 = Float4::join<0, 0>(first, first), d1 = Float4::join<1, 1>(first, first);
+                const Float4 d2 = Float4::join<0, 0>(second, second), d3 = Float4::join<1, 1>(second, second);
+                const Float4 x0 = Float4::join<0, 0>(in01, in01), x1 = Float4::join<1, 1>(in01, in01);
+                const Float4 x2 = Float4::join<0, 0>(in23, in23), x3 = Float4::join<1, 1>(in23, in23);
+                const auto fromStates = [&](const Float4* w) QO_ALWAYS_INLINE_LAMBDA
+                { return (w[0] * d0 + w[1] * d1) + (w[2] * d2 + w[3] * d3); };
+                const auto fromInputs = [&](const Float4* w) QO_ALWAYS_INLINE_LAMBDA
+                { return (w[4] * x0 + w[5] * x1) + (w[6] * x2 + w[7] * x3); };
+                // The inputs' share first: it is ready before the states are.
+                const Float4 firstIn = fromInputs(weights[0]), secondIn = fromInputs(weights[1]);
+                out01 = (weights[2][4] * x0 + weights[2][5] * x1) + fromStates(weights[2]);
+                out23 = fromInputs(weights[3]) + fromStates(weights[3]);
+                first = firstIn + fromStates(weights[0]);
+                second = secondIn + fromStates(weights[1]);
+            }
+        };
+
+        // Inline, so that the run's states become registers in the caller's loop.
+        Run start(const StateVariableFilter& firstFilter, const StateVariableFilter& secondFilter) const noexcept
+        {
+            const auto states = [](const StateVariableFilter& filter)
+            {
+                return Float4::of(StereoFrame::of(filter.state[0][0], filter.state[1][0]),
+                                  StereoFrame::of(filter.state[0][1], filter.state[1][1]));
+            };
+            return {states(firstFilter), states(secondFilter), weights};
         }
 
-        QO_ALWAYS_INLINE StereoFrame step(StereoFrame next) noexcept
+        static void end(const Run& run, StateVariableFilter& firstFilter, StateVariableFilter& secondFilter) noexcept
         {
-            return step(Float4::of(next, pending.first())).second();
-        }
-
-        // Two frames in; out the results for the frame before them and for the first of them.
-        QO_ALWAYS_INLINE Float4 stepPair(Float4 next) noexcept
-        {
-            const Float4 y0 = step(Float4::join<0, 0>(next, pending));
-            const Float4 y1 = step(Float4::join<1, 0>(next, pending));
-            return Float4::join<1, 1>(y0, y1);
-        }
-
-        QO_ALWAYS_INLINE StereoFrame finish() noexcept
-        {
-            const Float4 low1 = ic1, low2 = ic2;
-            const Float4 y = step(Float4::join<0, 0>(Float4::all(0.0f), pending));
-            // The low-pass has no frame left.
-            ic1 = Float4::join<0, 1>(low1, ic1);
-            ic2 = Float4::join<0, 1>(low2, ic2);
-            return y.second();
+            const auto put = [](StateVariableFilter& filter, Float4 states)
+            {
+                filter.state[0] = {states.first().left(), states.second().left()};
+                filter.state[1] = {states.first().right(), states.second().right()};
+            };
+            put(firstFilter, run.first);
+            put(secondFilter, run.second);
         }
 
     private:
-        // Both filters one step on; the high-pass output in lanes 2 and 3.
-        QO_ALWAYS_INLINE Float4 step(Float4 x) noexcept
-        {
-            const Float4 s = x - ic2;
-            const Float4 b = a1 * ic1 + a2 * s;
-            const Float4 l = ic2 + a2 * ic1 + a3 * s;
-            // b + b is 2b exactly.
-            ic1 = b + b - ic1;
-            ic2 = l + l - ic2;
-            pending = l;
-            return x + m1 * b - l;
-        }
+        // Rows in pairs, each weight twice for the two channels: the first filter's states,
+        // the second's, outputs 0 and 1, outputs 2 and 3. Columns: the four states, then the
+        // four inputs.
+        alignas(16) Float4 weights[4][8]{};
+        // The coefficients the weights were built from: a1, a2, a3, m0, m1, m2 of each filter.
+        std::array<float, 12> builtFrom{};
+        bool built = false;
     };
-
-    // Inline for the same reason as startStereoRun.
-    static CascadeRun startCascadeRun(const StateVariableFilter& lowPass,
-                                      const StateVariableFilter& highPass) noexcept
-    {
-        const auto lanes = [](float low, float high)
-        { return Float4::of(StereoFrame::all(low), StereoFrame::all(high)); };
-        return {Float4::of(StereoFrame::of(lowPass.state[0][0], lowPass.state[1][0]),
-                           StereoFrame::of(highPass.state[0][0], highPass.state[1][0])),
-                Float4::of(StereoFrame::of(lowPass.state[0][1], lowPass.state[1][1]),
-                           StereoFrame::of(highPass.state[0][1], highPass.state[1][1])),
-                lanes(lowPass.a1, highPass.a1),
-                lanes(lowPass.a2, highPass.a2),
-                lanes(lowPass.a3, highPass.a3),
-                lanes(0.0f, highPass.m1),
-                Float4::all(0.0f)};
-    }
-
-    // After finish.
-    static void endCascadeRun(const CascadeRun& run, StateVariableFilter& lowPass,
-                              StateVariableFilter& highPass) noexcept
-    {
-        const auto put = [](StateVariableFilter& filter, StereoFrame ic1, StereoFrame ic2)
-        {
-            filter.state[0] = {ic1.left(), ic2.left()};
-            filter.state[1] = {ic1.right(), ic2.right()};
-        };
-        put(lowPass, run.ic1.first(), run.ic2.first());
-        put(highPass, run.ic1.second(), run.ic2.second());
-    }
 
     int type = lowPass;
     float cutoff = 1000.0f;

@@ -128,6 +128,7 @@ void Processor::updateToneFilter() noexcept
     toneFilter.q = toneQ;
     toneFilter.type = core::StateVariableFilter::lowPass;
     toneFilter.updateCoefficients();
+    feedbackFilters.update(toneFilter, lowCutFilter);
 }
 
 void Processor::processAudio(juce::AudioBuffer<float>& buffer)
@@ -189,9 +190,8 @@ core::Float4 nextFour(juce::SmoothedValue<float, juce::ValueSmoothingTypes::Line
     return core::Float4::of(core::StereoFrame::of(a, b), core::StereoFrame::of(c, d));
 }
 
-// runDelayPairs filters frames i + 4 ... i + 7, reading up to frame i + 8, before it writes
-// frames i ... i + 3.
-constexpr int pairsReadAhead = 8;
+// runDelayBlocks reads frames i ... i + 3 before it writes them.
+constexpr int blockReadAhead = 3;
 } // namespace
 
 template <bool pingpong, bool stereo>
@@ -234,15 +234,15 @@ Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexce
     HeldValue feedback{feedbackRamp.getTargetValue()};
     HeldValue mix{mixRamp.getTargetValue()};
 
-    // The prepared drive and blend make the saturator a plain tanh, which the pair loop
+    // The prepared drive and blend make the saturator a plain tanh, which the block loop
     // assumes.
     if constexpr (!std::is_same_v<Line, ChangingLine>)
     {
-        if (line.readAheadLimit() >= pairsReadAhead && saturationDrive == 1.0f && saturationBlend == 1.0f)
+        if (line.readAheadLimit() >= blockReadAhead && saturationDrive == 1.0f && saturationBlend == 1.0f)
         {
             if (held)
-                return runDelayPairs<pingpong, stereo>(line, left, right, n, feedback, mix);
-            return runDelayPairs<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
+                return runDelayBlocks<pingpong, stereo>(line, left, right, n, feedback, mix);
+            return runDelayBlocks<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
         }
     }
     if (held)
@@ -314,28 +314,32 @@ Line Processor::runDelaySamples(Line line, float* left, float* right, int n, Gai
     return line;
 }
 
-// runDelaySamples with the same results, four frames per step and two frames in each
-// register outside the filters' recursion. The feedback only closes after the shortest read
-// delay, so the reads run ahead of the writes; the filter cascade then has the next frame at
-// hand and steps its two filters side by side (see StateVariableFilter::CascadeRun).
+// runDelaySamples four frames per step, two frames in each register. The feedback only
+// closes after the shortest read delay, so the four frames are read before any of them is
+// written; the filters then take them in one step (see StateVariableFilter::CascadeBlock).
 template <bool pingpong, bool stereo, typename Line, typename Gain>
-Line Processor::runDelayPairs(Line line, float* left, float* right, int n, Gain& feedbackGain,
-                              Gain& mixGain) noexcept
+Line Processor::runDelayBlocks(Line line, float* left, float* right, int n, Gain& feedbackGain,
+                               Gain& mixGain) noexcept
 {
     using core::Float4;
     using core::StereoFrame;
 
     auto feedback = feedbackGain;
     auto mix = mixGain;
-    auto filters = core::StateVariableFilter::startCascadeRun(toneFilter, lowCutFilter);
+    auto filters = feedbackFilters.start(toneFilter, lowCutFilter);
     const auto last = StereoFrame::of(lastLeft, lastRight);
     // Saturated outputs; the frame before the next write in lanes 2 and 3.
     Float4 saturated = Float4::of(last, last);
     const Float4 one = Float4::all(1.0f);
 
-    // The saturation, the writes and the mix of four frames, from their filtered values.
-    const auto finishFour = [&](int i, Float4 filtered01, Float4 filtered23) QO_ALWAYS_INLINE_LAMBDA
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
     {
+        const Float4 read01 = line.readPair();
+        const Float4 read23 = line.readPair();
+        Float4 filtered01, filtered23;
+        filters.step(read01, read23, filtered01, filtered23);
+
         const Float4 inLeft = Float4::load(left + i);
         const Float4 inRight = stereo ? Float4::load(right + i) : inLeft;
         const Float4 fb = nextFour(feedback);
@@ -371,57 +375,16 @@ Line Processor::runDelayPairs(Line line, float* left, float* right, int n, Gain&
         ((one - w) * inLeft + w * Float4::evenLanes(s01, s23)).store(left + i);
         if constexpr (stereo)
             ((one - w) * inRight + w * Float4::oddLanes(s01, s23)).store(right + i);
-    };
-
-    // The filters' recursion sets the pace; their steps for the next four frames come first
-    // in each pass, so that they are never queued behind the rest of the work.
-    filters.start(line.read());
-    int i = 0;
-    if (i + 4 < n)
-    {
-        Float4 filtered01 = filters.stepPair(line.readPair());
-        Float4 filtered23 = filters.stepPair(line.readPair());
-        for (; i + 8 < n; i += 4)
-        {
-            const Float4 next01 = filters.stepPair(line.readPair());
-            const Float4 next23 = filters.stepPair(line.readPair());
-            finishFour(i, filtered01, filtered23);
-            filtered01 = next01;
-            filtered23 = next23;
-        }
-        finishFour(i, filtered01, filtered23);
-        i += 4;
     }
 
-    // The rest frame by frame; the last frame ends the cascade.
-    StereoFrame previous = saturated.second();
-    for (; i < n; ++i)
-    {
-        const float f = left[i];
-        const float g = stereo ? right[i] : f;
-        const auto input = StereoFrame::of(f, g);
-        const float fb = feedback.getNextValue();
-        const StereoFrame filtered = i + 1 < n ? filters.step(line.read()) : filters.finish();
-
-        if constexpr (pingpong)
-            line.write(
-                StereoFrame::of((f + g) * 0.5f + fb * previous.right(), previous.left()).finiteOrZero());
-        else
-            line.write((input + fb * previous).finiteOrZero());
-        previous = core::fastTanh(filtered);
-
-        const float w = mix.getNextValue();
-        const auto out = (1.0f - w) * input + w * previous;
-        left[i] = out.left();
-        if constexpr (stereo)
-            right[i] = out.right();
-    }
-
-    core::StateVariableFilter::endCascadeRun(filters, toneFilter, lowCutFilter);
+    core::StateVariableFilter::CascadeBlock::end(filters, toneFilter, lowCutFilter);
     feedbackGain = feedback;
     mixGain = mix;
-    lastLeft = previous.left();
-    lastRight = previous.right();
+    lastLeft = saturated.second().left();
+    lastRight = saturated.second().right();
+    // The last few frames one by one, from the states the block steps left.
+    if (i < n)
+        return runDelaySamples<pingpong, stereo>(line, left + i, right + i, n - i, feedbackGain, mixGain);
     return line;
 }
 

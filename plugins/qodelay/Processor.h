@@ -70,8 +70,8 @@ private:
     Line runDelaySamples(Line line, float* left, float* right, int n, Gain& feedbackGain,
                          Gain& mixGain) noexcept;
     template <bool pingpong, bool stereo, typename Line, typename Gain>
-    Line runDelayPairs(Line line, float* left, float* right, int n, Gain& feedbackGain,
-                       Gain& mixGain) noexcept;
+    Line runDelayBlocks(Line line, float* left, float* right, int n, Gain& feedbackGain,
+                        Gain& mixGain) noexcept;
 
     core::LevelMeter inputMeter;
     core::LevelMeter outputMeter;
@@ -85,6 +85,8 @@ private:
     core::StereoDelayLine delay;
     core::StateVariableFilter toneFilter;
     core::StateVariableFilter lowCutFilter;
+    // The two above in series, four frames per step.
+    core::StateVariableFilter::CascadeBlock feedbackFilters;
     float saturationDrive = 1.0f;
     float saturationBlend = 1.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> feedbackRamp{0.35f};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -65,49 +66,63 @@ TEST(StateVariableFilter, ChannelsBeyondTwoPassThrough)
     EXPECT_EQ(filter.processSample(2, 0.3f), 0.3f);
 }
 
-// The cascade steps a low-pass and a high-pass side by side, one frame apart: its results,
-// and the states it hands back for the next run, are those of the two filters in turn.
-TEST(StateVariableFilter, CascadeRunMatchesTheTwoFiltersInTurn)
+// The block cascade steps a low-pass and a high-pass four frames at a time: its results, and
+// the states it hands back (which processSample then carries on from), are those of the two
+// filters in turn up to rounding. Low cut-offs at high rates put the poles closest to 1,
+// where weights rounded to float would shift the response most.
+TEST(StateVariableFilter, CascadeBlockMatchesTheTwoFiltersInTurn)
 {
     using qo::core::Float4;
     using qo::core::StereoFrame;
-    StateVariableFilter low[2], high[2];
-    for (auto* filter : {&low[0], &low[1]})
-        filter->type = StateVariableFilter::lowPass, filter->cutoff = 3000.0f;
-    for (auto* filter : {&high[0], &high[1]})
-        filter->type = StateVariableFilter::highPass, filter->cutoff = 100.0f;
-    for (auto* filter : {&low[0], &low[1], &high[0], &high[1]})
-        filter->q = 0.7071f, filter->prepare(48000.0);
-
-    int t = 0;
-    for (const int n : {11, 1, 2, 40})
+    struct Setting
     {
-        std::vector<StereoFrame> x, expected, actual;
-        for (int j = 0; j < n; ++j, ++t)
-        {
-            x.push_back(StereoFrame::of(std::sin(0.3f * (float)t), 0.5f * std::cos(0.05f * (float)t)));
-            expected.push_back(
-                StereoFrame::of(high[0].processSample(0, low[0].processSample(0, x.back().left())),
-                                high[0].processSample(1, low[0].processSample(1, x.back().right()))));
-        }
+        double rate;
+        float lowPassHz, highPassHz;
+    };
+    for (const auto [rate, lowPassHz, highPassHz] :
+         {Setting{48000.0, 3000.0f, 100.0f}, Setting{192000.0, 5.0f, 100.0f}, Setting{44100.0, 21600.0f, 100.0f},
+          Setting{8000.0, 3900.0f, 20.0f}})
+    {
+        StateVariableFilter low[2], high[2];
+        for (auto* filter : {&low[0], &low[1]})
+            filter->type = StateVariableFilter::lowPass, filter->cutoff = lowPassHz;
+        for (auto* filter : {&high[0], &high[1]})
+            filter->type = StateVariableFilter::highPass, filter->cutoff = highPassHz;
+        for (auto* filter : {&low[0], &low[1], &high[0], &high[1]})
+            filter->q = 0.7071f, filter->prepare(rate);
+        StateVariableFilter::CascadeBlock block;
+        block.update(low[1], high[1]);
 
-        auto run = StateVariableFilter::startCascadeRun(low[1], high[1]);
-        run.start(x[0]);
-        int j = 0;
-        for (; j + 2 < n; j += 2)
+        float worst = 0.0f;
+        int t = 0;
+        // Runs of blocks, each followed by a frame through processSample on the handed-back
+        // states.
+        for (int run = 0; run < 2000; ++run)
         {
-            const Float4 y = run.stepPair(Float4::of(x[(size_t)j + 1], x[(size_t)j + 2]));
-            actual.push_back(y.first()), actual.push_back(y.second());
+            StereoFrame x[9], expected[9];
+            for (int j = 0; j < 9; ++j, ++t)
+            {
+                x[j] = StereoFrame::of(std::sin(0.3f * (float)t) + (t % 700 == 0 ? 1.0f : 0.0f),
+                                       0.5f * std::cos(0.05f * (float)t));
+                expected[j] = StereoFrame::of(high[0].processSample(0, low[0].processSample(0, x[j].left())),
+                                              high[0].processSample(1, low[0].processSample(1, x[j].right())));
+            }
+            StereoFrame actual[9];
+            auto steps = block.start(low[1], high[1]);
+            for (int j = 0; j < 8; j += 4)
+            {
+                Float4 out01, out23;
+                steps.step(Float4::of(x[j], x[j + 1]), Float4::of(x[j + 2], x[j + 3]), out01, out23);
+                actual[j] = out01.first(), actual[j + 1] = out01.second();
+                actual[j + 2] = out23.first(), actual[j + 3] = out23.second();
+            }
+            StateVariableFilter::CascadeBlock::end(steps, low[1], high[1]);
+            actual[8] = StereoFrame::of(high[1].processSample(0, low[1].processSample(0, x[8].left())),
+                                        high[1].processSample(1, low[1].processSample(1, x[8].right())));
+            for (int j = 0; j < 9; ++j)
+                worst = std::max({worst, std::abs(actual[j].left() - expected[j].left()),
+                                  std::abs(actual[j].right() - expected[j].right())});
         }
-        for (; j + 1 < n; ++j)
-            actual.push_back(run.step(x[(size_t)j + 1]));
-        actual.push_back(run.finish());
-        StateVariableFilter::endCascadeRun(run, low[1], high[1]);
-
-        for (int k = 0; k < n; ++k)
-        {
-            EXPECT_EQ(actual[(size_t)k].left(), expected[(size_t)k].left()) << n << " " << k;
-            EXPECT_EQ(actual[(size_t)k].right(), expected[(size_t)k].right()) << n << " " << k;
-        }
+        EXPECT_LT(worst, 2.0e-6f) << rate << " Hz, " << lowPassHz << " / " << highPassHz;
     }
 }
