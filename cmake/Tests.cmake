@@ -31,6 +31,9 @@ set(QO_TEST_SOURCES
     tests/qodelay/RealtimeSafetyTest.cpp
     tests/tools/RendererTest.cpp)
 
+# The tests build the audio code's inline parts as the product does (see Plugin.cmake).
+set_source_files_properties(${QO_TEST_SOURCES} PROPERTIES COMPILE_OPTIONS "${QO_AUDIO_COMPILE_OPTIONS}")
+
 # The renderer's command line is tested where the fuzzer found its faults.
 add_executable(qodelay-tests ${QO_TEST_SOURCES} tools/render/CommandLine.cpp)
 qo_use_juce_library(qodelay-tests QoDelay)
@@ -42,6 +45,13 @@ add_dependencies(qodelay-tests qodelay-render)
 gtest_discover_tests(qodelay-tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
+
+# Processors with AVX2 run the delay's wide loop; the SSE2 loop that the others run is
+# checked again with the wide one turned off.
+add_test(NAME fast-path-sse2
+    COMMAND qodelay-tests --gtest_filter=FastPath.*:RealtimeSafety.*:ProcessorTest.*)
+set_tests_properties(fast-path-sse2 PROPERTIES
+    ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home;QODELAY_NO_AVX2=1")
 
 # Permissions do not bind root: a suite run as root runs the preset tests once more as the
 # unprivileged "nobody", so that unreadable files and read-only folders are met for real.

@@ -64,7 +64,6 @@ public:
             return readPairAt(data, moveOn(size, 2), weights);
         }
 
-    private:
         QO_ALWAYS_INLINE int moveOn(int size, int count) noexcept
         {
             const int at = base;
@@ -96,6 +95,25 @@ public:
         QO_ALWAYS_INLINE Frame read() noexcept { return tap.read(buffer, size); }
         QO_ALWAYS_INLINE Pair readPair() noexcept { return tap.readPair(buffer, size); }
         int readAheadLimit() const noexcept { return tap.whole - 2; }
+
+        // For a caller that reads four frames at once with its own vectors: the newest frame
+        // of the first of the four reads. The frames of all four reads lie side by side, from
+        // three frames before it to three after; tap.weights weigh the newest first.
+        QO_ALWAYS_INLINE const float* takeFourReads() noexcept
+        {
+            return buffer + (std::size_t)tap.moveOn(size, 4) * channels;
+        }
+
+        // Where the next four frames go, side by side, when none of them has a guard copy and
+        // the line does not wrap within them; null otherwise (write them as pairs).
+        QO_ALWAYS_INLINE float* takeFourWrites() noexcept
+        {
+            if (writeIndex < guardFrames || writeIndex + 3 >= size)
+                return nullptr;
+            float* at = buffer + (std::size_t)writeIndex * channels;
+            advance(writeIndex, size, 4);
+            return at;
+        }
     };
 
     SteadyRun startSteadyRun() noexcept
@@ -204,8 +222,9 @@ private:
     }
 
     // The frames 0 ... guardFrames - 1 are kept a second time after the end of the line, so
-    // that the four frames of a read (and the five of a pair read) always lie side by side.
-    static constexpr int guardFrames = 4;
+    // that the four frames of a read (and the five of a pair read, the seven of four reads)
+    // always lie side by side.
+    static constexpr int guardFrames = 6;
 
     // Moves index on by count frames (count <= size), wrapping at size.
     static QO_ALWAYS_INLINE void advance(int& index, int size, int count) noexcept

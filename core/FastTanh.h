@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/Float8.h"
 #include "core/StereoFrame.h"
 
 namespace qo::core
@@ -116,5 +117,48 @@ inline Float4 fastTanh(Float4 x) noexcept
     return {{fastTanh(x.lane[0]), fastTanh(x.lane[1]), fastTanh(x.lane[2]), fastTanh(x.lane[3])}};
 #endif
 }
+
+#if QO_WIDE_VECTORS
+namespace detail
+{
+QO_WIDE_INLINE __m256 constant(const float* four) noexcept
+{
+    return _mm256_broadcast_ps((const __m128*)four);
+}
+
+// tanhLanes in eight lanes, the same float steps (no fused multiply-adds), so the same bits.
+QO_WIDE_INLINE __m256 tanhLanes(__m256 x) noexcept
+{
+    const auto& c = pairTanhConstants;
+    const __m256 signBit = constant(c.signBit);
+    const __m256 a = _mm256_min_ps(constant(c.limit), _mm256_andnot_ps(signBit, x));
+
+    const __m256 shifted = _mm256_add_ps(_mm256_mul_ps(a, constant(c.twoOverLn2)), constant(c.shift));
+    const __m256 n = _mm256_sub_ps(shifted, constant(c.shift));
+    const __m256 r = _mm256_sub_ps(
+        _mm256_sub_ps(_mm256_mul_ps(constant(c.two), a), _mm256_mul_ps(n, constant(c.ln2High))),
+        _mm256_mul_ps(n, constant(c.ln2Low)));
+    __m256 p = _mm256_add_ps(constant(c.c6), _mm256_mul_ps(r, constant(c.c7)));
+    p = _mm256_add_ps(constant(c.c5), _mm256_mul_ps(r, p));
+    p = _mm256_add_ps(constant(c.c4), _mm256_mul_ps(r, p));
+    p = _mm256_add_ps(constant(c.c3), _mm256_mul_ps(r, p));
+    p = _mm256_add_ps(constant(c.c2), _mm256_mul_ps(r, p));
+    const __m256 q = _mm256_add_ps(r, _mm256_mul_ps(_mm256_mul_ps(r, r), p));
+
+    const __m256 scale = _mm256_castsi256_ps(
+        _mm256_add_epi32(_mm256_slli_epi32(_mm256_castps_si256(shifted), 23),
+                         _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)c.exponentBias))));
+    const __m256 m = _mm256_add_ps(_mm256_mul_ps(scale, q), _mm256_sub_ps(scale, constant(c.one)));
+    const __m256 magnitude = _mm256_div_ps(m, _mm256_add_ps(m, constant(c.two)));
+    return _mm256_or_ps(magnitude, _mm256_and_ps(signBit, x));
+}
+} // namespace detail
+
+// fastTanh of all eight lanes, the same bit for bit.
+QO_WIDE_INLINE Float8 fastTanh(Float8 x) noexcept
+{
+    return {detail::tanhLanes(x.v)};
+}
+#endif
 
 } // namespace qo::core

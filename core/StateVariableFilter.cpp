@@ -111,7 +111,7 @@ void StateVariableFilter::CascadeBlock::update(const StateVariableFilter& first,
 
     for (int pair = 0; pair < 4; ++pair)
         for (int column = 0; column < 8; ++column)
-            weights[pair][column] = Float4::of(StereoFrame::all((float)matrix[2 * pair][column]),
+            weights[column][pair] = Float4::of(StereoFrame::all((float)matrix[2 * pair][column]),
                                                StereoFrame::all((float)matrix[2 * pair + 1][column]));
 }
 

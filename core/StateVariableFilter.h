@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Float8.h"
 #include "core/StereoFrame.h"
 
 #include <array>
@@ -118,7 +119,7 @@ public:
         {
             // ic1 and ic2 of each filter, both channels: lanes (ic1 L, ic1 R, ic2 L, ic2 R).
             Float4 first, second;
-            const Float4 (*weights)[8];
+            const Float4 (*weights)[4];
 
             // Four stereo frames in as two pairs (L R L R), their outputs out the same way.
             QO_ALWAYS_INLINE void step(Float4 in01, Float4 in23, Float4& out01, Float4& out23) noexcept
@@ -127,18 +128,63 @@ public:
                 const Float4 d2 = Float4::join<0, 0>(second, second), d3 = Float4::join<1, 1>(second, second);
                 const Float4 x0 = Float4::join<0, 0>(in01, in01), x1 = Float4::join<1, 1>(in01, in01);
                 const Float4 x2 = Float4::join<0, 0>(in23, in23), x3 = Float4::join<1, 1>(in23, in23);
-                const auto fromStates = [&](const Float4* w) QO_ALWAYS_INLINE_LAMBDA
-                { return (w[0] * d0 + w[1] * d1) + (w[2] * d2 + w[3] * d3); };
-                const auto fromInputs = [&](const Float4* w) QO_ALWAYS_INLINE_LAMBDA
-                { return (w[4] * x0 + w[5] * x1) + (w[6] * x2 + w[7] * x3); };
+                const auto w = weights;
+                const auto fromStates = [&](int row) QO_ALWAYS_INLINE_LAMBDA
+                { return (w[0][row] * d0 + w[1][row] * d1) + (w[2][row] * d2 + w[3][row] * d3); };
+                const auto fromInputs = [&](int row) QO_ALWAYS_INLINE_LAMBDA
+                { return (w[4][row] * x0 + w[5][row] * x1) + (w[6][row] * x2 + w[7][row] * x3); };
                 // The inputs' share first: it is ready before the states are.
-                const Float4 firstIn = fromInputs(weights[0]), secondIn = fromInputs(weights[1]);
-                out01 = (weights[2][4] * x0 + weights[2][5] * x1) + fromStates(weights[2]);
-                out23 = fromInputs(weights[3]) + fromStates(weights[3]);
-                first = firstIn + fromStates(weights[0]);
-                second = secondIn + fromStates(weights[1]);
+                const Float4 firstIn = fromInputs(0), secondIn = fromInputs(1);
+                out01 = (w[4][2] * x0 + w[5][2] * x1) + fromStates(2);
+                out23 = fromInputs(3) + fromStates(3);
+                first = firstIn + fromStates(0);
+                second = secondIn + fromStates(1);
             }
         };
+
+#if QO_WIDE_VECTORS
+        // Run in eight lanes, for code built for AVX2 and FMA: the states of both filters in
+        // one register, four frames in another.
+        struct WideRun
+        {
+            Float8 states;
+            const Float4 (*weights)[4];
+
+            QO_WIDE_INLINE Float8 step(Float8 in) noexcept
+            {
+                const Float8 d0 = states.frame<0>(), d1 = states.frame<1>();
+                const Float8 d2 = states.frame<2>(), d3 = states.frame<3>();
+                const Float8 x0 = in.frame<0>(), x1 = in.frame<1>(), x2 = in.frame<2>(), x3 = in.frame<3>();
+                // Rows 0 and 1 (the states) or 2 and 3 (the outputs) of a column.
+                const auto w = [this](int column, int rows) QO_WIDE_LAMBDA
+                { return Float8::load(reinterpret_cast<const float*>(&weights[column][rows])); };
+                // Columns from ... from + 3 of the rows, over a ... d.
+                const auto sum = [&](int rows, int from, Float8 a, Float8 b, Float8 c, Float8 d) QO_WIDE_LAMBDA
+                {
+                    return Float8::fma(w(from, rows), a, w(from + 1, rows) * b) +
+                           Float8::fma(w(from + 2, rows), c, w(from + 3, rows) * d);
+                };
+                // The inputs' share first: it is ready before the states are.
+                const Float8 statesIn = sum(0, 4, x0, x1, x2, x3);
+                const Float8 out = sum(2, 4, x0, x1, x2, x3) + sum(2, 0, d0, d1, d2, d3);
+                states = statesIn + sum(0, 0, d0, d1, d2, d3);
+                return out;
+            }
+        };
+
+        QO_WIDE_INLINE WideRun startWide(const StateVariableFilter& firstFilter,
+                                         const StateVariableFilter& secondFilter) const noexcept
+        {
+            const Run run = start(firstFilter, secondFilter);
+            return {Float8::of(run.first, run.second), weights};
+        }
+
+        QO_WIDE_INLINE static void endWide(const WideRun& run, StateVariableFilter& firstFilter,
+                            StateVariableFilter& secondFilter) noexcept
+        {
+            end({run.states.low(), run.states.high(), run.weights}, firstFilter, secondFilter);
+        }
+#endif
 
         // Inline, so that the run's states become registers in the caller's loop.
         Run start(const StateVariableFilter& firstFilter, const StateVariableFilter& secondFilter) const noexcept
@@ -163,10 +209,10 @@ public:
         }
 
     private:
-        // Rows in pairs, each weight twice for the two channels: the first filter's states,
-        // the second's, outputs 0 and 1, outputs 2 and 3. Columns: the four states, then the
-        // four inputs.
-        alignas(16) Float4 weights[4][8]{};
+        // By column: the four states, then the four inputs. In each, the rows in pairs, each
+        // weight twice for the two channels: the first filter's states, the second's, outputs
+        // 0 and 1, outputs 2 and 3.
+        alignas(32) Float4 weights[8][4]{};
         // The coefficients the weights were built from: a1, a2, a3, m0, m1, m2 of each filter.
         std::array<float, 12> builtFrom{};
         bool built = false;

@@ -1,5 +1,6 @@
 #include "plugins/qodelay/Processor.h"
 
+#include "core/CpuFeatures.h"
 #include "core/FastTanh.h"
 #include "plugins/qodelay/Editor.h"
 #include "plugins/qodelay/FactoryPresets.h"
@@ -39,7 +40,8 @@ Processor::Processor()
     : ProcessorBase(makeConfig(), params::createLayout(), createFactoryPresets(), {}),
       timeValue(parameterValue(params::ids::time)), syncValue(parameterValue(params::ids::sync)),
       feedbackValue(parameterValue(params::ids::feedback)), toneValue(parameterValue(params::ids::tone)),
-      pingpongValue(parameterValue(params::ids::pingpong)), mixValue(parameterValue(params::ids::mix))
+      pingpongValue(parameterValue(params::ids::pingpong)), mixValue(parameterValue(params::ids::mix)),
+      wideVectors(core::hasWideVectors())
 {
     toneFilter.type = core::StateVariableFilter::lowPass;
     lowCutFilter.type = core::StateVariableFilter::highPass;
@@ -240,6 +242,17 @@ Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexce
     {
         if (line.readAheadLimit() >= blockReadAhead && saturationDrive == 1.0f && saturationBlend == 1.0f)
         {
+#if QO_WIDE_VECTORS
+            if constexpr (std::is_same_v<Line, core::StereoDelayLine::SteadyRun>)
+            {
+                if (wideVectors)
+                {
+                    if (held)
+                        return runDelayWide<pingpong, stereo>(line, left, right, n, feedback, mix);
+                    return runDelayWide<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
+                }
+            }
+#endif
             if (held)
                 return runDelayBlocks<pingpong, stereo>(line, left, right, n, feedback, mix);
             return runDelayBlocks<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
@@ -387,6 +400,81 @@ Line Processor::runDelayBlocks(Line line, float* left, float* right, int n, Gain
         return runDelaySamples<pingpong, stereo>(line, left + i, right + i, n - i, feedbackGain, mixGain);
     return line;
 }
+
+#if QO_WIDE_VECTORS
+// runDelayBlocks with four frames in each register, for processors with AVX2 and FMA (steady
+// runs only: fades are a small part of the time). The reads and the filters' weighted sums
+// take half the instructions, and the filters' fused steps shorten their recursion further.
+template <bool pingpong, bool stereo, typename Gain>
+QO_WIDE_FUNCTION core::StereoDelayLine::SteadyRun
+Processor::runDelayWide(core::StereoDelayLine::SteadyRun line, float* left, float* right, int n,
+                        Gain& feedbackGain, Gain& mixGain) noexcept
+{
+    using core::Float4;
+    using core::Float8;
+
+    auto feedback = feedbackGain;
+    auto mix = mixGain;
+    auto filters = feedbackFilters.startWide(toneFilter, lowCutFilter);
+    const Float4 last = Float4::of(core::StereoFrame::of(lastLeft, lastRight), core::StereoFrame::of(lastLeft, lastRight));
+    // Saturated outputs; the frame before the next write last.
+    Float8 saturated = Float8::of(last, last);
+    const Float8 readWeights[4] = {Float8::all(line.tap.weights[0]), Float8::all(line.tap.weights[1]),
+                                   Float8::all(line.tap.weights[2]), Float8::all(line.tap.weights[3])};
+    const Float4 one = Float4::all(1.0f);
+
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        // The same sum as the line's own reads, in four frames at once.
+        const float* x = line.takeFourReads();
+        const Float8 read = readWeights[0] * Float8::load(x) + readWeights[1] * Float8::load(x - 2) +
+                            readWeights[2] * Float8::load(x - 4) + readWeights[3] * Float8::load(x - 6);
+        const Float8 filtered = filters.step(read);
+
+        const Float4 inLeft = Float4::load(left + i);
+        const Float4 inRight = stereo ? Float4::load(right + i) : inLeft;
+        const Float4 fb = nextFour(feedback);
+        const Float4 w = nextFour(mix);
+
+        const Float8 s = core::fastTanh(filtered);
+        // Each write takes the output of the frame before it.
+        const Float8 before = Float8::frameBefore(saturated, s);
+        saturated = s;
+
+        Float8 written;
+        if constexpr (pingpong)
+        {
+            const Float4 mid = (inLeft + inRight) * Float4::all(0.5f);
+            written = Float8::interleave(mid, Float4::all(0.0f)) + Float8::interleave(fb, one) * before.swapPairs();
+        }
+        else
+            written = Float8::interleave(inLeft, inRight) + Float8::interleave(fb, fb) * before;
+        written = written.finiteOrZero();
+        if (float* to = line.takeFourWrites())
+            written.store(to);
+        else
+        {
+            line.writePair(written.low());
+            line.writePair(written.high());
+        }
+
+        const Float4 s01 = s.low(), s23 = s.high();
+        ((one - w) * inLeft + w * Float4::evenLanes(s01, s23)).store(left + i);
+        if constexpr (stereo)
+            ((one - w) * inRight + w * Float4::oddLanes(s01, s23)).store(right + i);
+    }
+
+    core::StateVariableFilter::CascadeBlock::endWide(filters, toneFilter, lowCutFilter);
+    feedbackGain = feedback;
+    mixGain = mix;
+    lastLeft = saturated.high().second().left();
+    lastRight = saturated.high().second().right();
+    if (i < n)
+        return runDelaySamples<pingpong, stereo>(line, left + i, right + i, n - i, feedbackGain, mixGain);
+    return line;
+}
+#endif
 
 double Processor::getTailLengthSeconds() const
 {

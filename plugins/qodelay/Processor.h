@@ -2,6 +2,7 @@
 
 #include "core/BypassFader.h"
 #include "core/FadingDelayLine.h"
+#include "core/Float8.h"
 #include "core/LevelMeter.h"
 #include "core/ProcessorBase.h"
 #include "core/StateVariableFilter.h"
@@ -69,6 +70,12 @@ private:
     template <bool pingpong, bool stereo, typename Line, typename Gain>
     Line runDelaySamples(Line line, float* left, float* right, int n, Gain& feedbackGain,
                          Gain& mixGain) noexcept;
+#if QO_WIDE_VECTORS
+    template <bool pingpong, bool stereo, typename Gain>
+    QO_WIDE_FUNCTION core::StereoDelayLine::SteadyRun runDelayWide(core::StereoDelayLine::SteadyRun line,
+                                                                   float* left, float* right, int n,
+                                                                   Gain& feedbackGain, Gain& mixGain) noexcept;
+#endif
     template <bool pingpong, bool stereo, typename Line, typename Gain>
     Line runDelayBlocks(Line line, float* left, float* right, int n, Gain& feedbackGain,
                         Gain& mixGain) noexcept;
@@ -81,6 +88,8 @@ private:
     const ParameterValue toneValue;
     const ParameterValue pingpongValue;
     const ParameterValue mixValue;
+    // Whether the delay's loop runs in AVX2 registers (core::hasWideVectors).
+    const bool wideVectors;
     // Left and right always share their delay, so one stereo line serves both.
     core::StereoDelayLine delay;
     core::StateVariableFilter toneFilter;

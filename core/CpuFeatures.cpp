@@ -1,0 +1,22 @@
+#include "core/CpuFeatures.h"
+
+#include "core/Float8.h"
+
+#include <cstdlib>
+
+namespace qo::core
+{
+
+bool hasWideVectors() noexcept
+{
+#if QO_WIDE_VECTORS
+    // The compiler's check also asks the system whether it saves the AVX registers.
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+                             std::getenv("QODELAY_NO_AVX2") == nullptr;
+    return wide;
+#else
+    return false;
+#endif
+}
+
+} // namespace qo::core
