@@ -11,8 +11,10 @@ void BypassFader::prepare(double sampleRate, int maximumBlockSize)
     capacity = maximumBlockSize;
 }
 
-void BypassFader::captureDry(const juce::AudioBuffer<float>& buffer) noexcept
+void BypassFader::captureDry(const juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
 {
+    if (!bypassed && !wet.isSmoothing() && wet.getTargetValue() >= 1.0f)
+        return;
     const int channels = juce::jmin(2, buffer.getNumChannels());
     const int n = juce::jmin(buffer.getNumSamples(), capacity);
     for (int c = 0; c < channels; ++c)

@@ -11,8 +11,9 @@ class BypassFader
 {
 public:
     void prepare(double sampleRate, int maximumBlockSize);
-    // Before processing: keeps the input of the first two channels.
-    void captureDry(const juce::AudioBuffer<float>& buffer) noexcept;
+    // Before processing: keeps the input of the first two channels, when apply with the same
+    // bypassed will need it (bypass on or a ramp running).
+    void captureDry(const juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
     // After processing.
     void apply(juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
 

@@ -1,5 +1,7 @@
 #include "core/LevelMeter.h"
 
+#include "core/CpuFeatures.h"
+#include "core/Float8.h"
 #include "core/StereoFrame.h"
 
 #include <algorithm>
@@ -15,6 +17,16 @@ struct Levels
     float peak = 0.0f;
     double sumOfSquares = 0.0;
 };
+
+// The samples from i on, one by one.
+void addRest(Levels& levels, const float* x, int i, int n) noexcept
+{
+    for (; i < n; ++i)
+    {
+        levels.peak = std::max(levels.peak, std::abs(x[i]));
+        levels.sumOfSquares += (double)x[i] * (double)x[i];
+    }
+}
 
 // Largest magnitude and sum of squares (in double) in one pass. The sum is kept in several
 // partial sums, so that the additions need not wait for each other; the order of summation
@@ -56,13 +68,42 @@ Levels levelsOf(const float* x, int n) noexcept
         }
     levels.sumOfSquares = (sums[0] + sums[1]) + (sums[2] + sums[3]);
 #endif
-    for (; i < n; ++i)
-    {
-        levels.peak = std::max(levels.peak, std::abs(x[i]));
-        levels.sumOfSquares += (double)x[i] * (double)x[i];
-    }
+    addRest(levels, x, i, n);
     return levels;
 }
+
+#if QO_WIDE_VECTORS
+// levelsOf in AVX2 registers, eight samples per step, the squares summed with fused steps.
+QO_WIDE_FUNCTION Levels wideLevelsOf(const float* x, int n) noexcept
+{
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    __m256 peaks[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
+    __m256d sums[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (int k = 0; k < 2; ++k)
+        {
+            const __m256 eight = _mm256_loadu_ps(x + i + 8 * k);
+            peaks[k] = _mm256_max_ps(_mm256_and_ps(eight, magnitude), peaks[k]);
+            const __m256d low = _mm256_cvtps_pd(_mm256_castps256_ps128(eight));
+            const __m256d high = _mm256_cvtps_pd(_mm256_extractf128_ps(eight, 1));
+            sums[2 * k] = _mm256_fmadd_pd(low, low, sums[2 * k]);
+            sums[2 * k + 1] = _mm256_fmadd_pd(high, high, sums[2 * k + 1]);
+        }
+
+    Levels levels;
+    float peakLanes[8];
+    _mm256_storeu_ps(peakLanes, _mm256_max_ps(peaks[0], peaks[1]));
+    for (const float p : peakLanes)
+        levels.peak = std::max(levels.peak, p);
+    double sumLanes[4];
+    _mm256_storeu_pd(sumLanes,
+                     _mm256_add_pd(_mm256_add_pd(sums[0], sums[1]), _mm256_add_pd(sums[2], sums[3])));
+    levels.sumOfSquares = (sumLanes[0] + sumLanes[1]) + (sumLanes[2] + sumLanes[3]);
+    addRest(levels, x, i, n);
+    return levels;
+}
+#endif
 } // namespace
 
 void LevelMeter::raise(std::atomic<float>& stored, float value) noexcept
@@ -83,7 +124,12 @@ void LevelMeter::measure(const juce::AudioBuffer<float>& buffer) noexcept
         float blockRms = 0.0f;
         if (!buffer.hasBeenCleared() && n > 0)
         {
-            const Levels levels = levelsOf(buffer.getReadPointer(c), n);
+            const float* x = buffer.getReadPointer(c);
+#if QO_WIDE_VECTORS
+            const Levels levels = hasWideVectors() ? wideLevelsOf(x, n) : levelsOf(x, n);
+#else
+            const Levels levels = levelsOf(x, n);
+#endif
             blockPeak = levels.peak;
             blockRms = (float)std::sqrt(levels.sumOfSquares / n);
         }

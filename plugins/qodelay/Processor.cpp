@@ -136,7 +136,8 @@ void Processor::updateToneFilter() noexcept
 void Processor::processAudio(juce::AudioBuffer<float>& buffer)
 {
     inputMeter.measure(buffer);
-    bypassFader.captureDry(buffer);
+    const bool bypassed = getBypassParameter() != nullptr && getBypassParameter()->get();
+    bypassFader.captureDry(buffer, bypassed);
     readHostTempo();
     updateDelayTarget();
     updateToneFilter();
@@ -144,7 +145,7 @@ void Processor::processAudio(juce::AudioBuffer<float>& buffer)
     mixRamp.setTargetValue(mixValue.get() * 0.01f);
     runDelay(buffer);
     outputMeter.measure(buffer);
-    bypassFader.apply(buffer, getBypassParameter() != nullptr && getBypassParameter()->get());
+    bypassFader.apply(buffer, bypassed);
 }
 
 void Processor::runDelay(juce::AudioBuffer<float>& buffer) noexcept

@@ -17,7 +17,7 @@ protected:
         juce::AudioBuffer<float> buffer(2, block);
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill(buffer.getWritePointer(c), 1.0f, block);
-        fader.captureDry(buffer);
+        fader.captureDry(buffer, bypassed);
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill(buffer.getWritePointer(c), 0.5f, block);
         fader.apply(buffer, bypassed);

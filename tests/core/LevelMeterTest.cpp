@@ -68,13 +68,14 @@ TEST(LevelMeter, MonoBufferMetersOneChannel)
 TEST(LevelMeter, NotANumberLeavesThePeakOfTheOtherSamples)
 {
     LevelMeter meter;
-    // 13 samples: a packed part of 8 and a rest of 5, with a NaN in each.
-    juce::AudioBuffer<float> buffer(1, 13);
+    // 21 samples: a packed part of 16 and a rest of 5, with a NaN in each.
+    juce::AudioBuffer<float> buffer(1, 21);
     buffer.clear();
     buffer.setSample(0, 2, 0.5f);
     buffer.setSample(0, 3, std::numeric_limits<float>::quiet_NaN());
     buffer.setSample(0, 11, std::numeric_limits<float>::quiet_NaN());
-    buffer.setSample(0, 12, 0.25f);
+    buffer.setSample(0, 19, std::numeric_limits<float>::quiet_NaN());
+    buffer.setSample(0, 20, 0.25f);
     meter.measure(buffer);
     EXPECT_EQ(meter.takePeak(0), 0.5f);
 }

@@ -53,7 +53,8 @@ public:
 
     void process(juce::AudioBuffer<float>& buffer)
     {
-        bypass.captureDry(buffer);
+        const bool bypassed = value("bypass") >= 0.5f;
+        bypass.captureDry(buffer, bypassed);
         setTargets();
         tone.cutoff = std::clamp(value("tone"), 5.0f, (float)(0.49 * rate));
         tone.updateCoefficients();
@@ -77,7 +78,7 @@ public:
             if (stereo)
                 r[i] = w * lastRight + (1.0f - w) * g;
         }
-        bypass.apply(buffer, value("bypass") >= 0.5f);
+        bypass.apply(buffer, bypassed);
     }
 
 private:
