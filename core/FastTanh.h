@@ -123,7 +123,7 @@ namespace detail
 {
 QO_WIDE_INLINE __m256 constant(const float* four) noexcept
 {
-    return _mm256_broadcast_ps((const __m128*)four);
+    return _mm256_broadcast_ps(static_cast<const __m128*>(static_cast<const void*>(four)));
 }
 
 // tanhLanes in eight lanes, the same float steps (no fused multiply-adds), so the same bits.
@@ -135,9 +135,9 @@ QO_WIDE_INLINE __m256 tanhLanes(__m256 x) noexcept
 
     const __m256 shifted = _mm256_add_ps(_mm256_mul_ps(a, constant(c.twoOverLn2)), constant(c.shift));
     const __m256 n = _mm256_sub_ps(shifted, constant(c.shift));
-    const __m256 r = _mm256_sub_ps(
-        _mm256_sub_ps(_mm256_mul_ps(constant(c.two), a), _mm256_mul_ps(n, constant(c.ln2High))),
-        _mm256_mul_ps(n, constant(c.ln2Low)));
+    const __m256 r =
+        _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(constant(c.two), a), _mm256_mul_ps(n, constant(c.ln2High))),
+                      _mm256_mul_ps(n, constant(c.ln2Low)));
     __m256 p = _mm256_add_ps(constant(c.c6), _mm256_mul_ps(r, constant(c.c7)));
     p = _mm256_add_ps(constant(c.c5), _mm256_mul_ps(r, p));
     p = _mm256_add_ps(constant(c.c4), _mm256_mul_ps(r, p));

@@ -55,7 +55,10 @@ struct Float8
         return {_mm256_castpd_ps(_mm256_shuffle_pd(shifted, _mm256_castps_pd(x.v), 0x5))};
     }
     // Left and right swapped in each frame.
-    QO_WIDE_INLINE Float8 swapPairs() const noexcept { return {_mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1))}; }
+    QO_WIDE_INLINE Float8 swapPairs() const noexcept
+    {
+        return {_mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1))};
+    }
 
     QO_WIDE_INLINE friend Float8 operator+(Float8 a, Float8 b) noexcept { return {_mm256_add_ps(a.v, b.v)}; }
     QO_WIDE_INLINE friend Float8 operator-(Float8 a, Float8 b) noexcept { return {_mm256_sub_ps(a.v, b.v)}; }

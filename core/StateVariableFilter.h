@@ -159,7 +159,8 @@ public:
                 const auto w = [this](int column, int rows) QO_WIDE_LAMBDA
                 { return Float8::load(reinterpret_cast<const float*>(&weights[column][rows])); };
                 // Columns from ... from + 3 of the rows, over a ... d.
-                const auto sum = [&](int rows, int from, Float8 a, Float8 b, Float8 c, Float8 d) QO_WIDE_LAMBDA
+                const auto sum = [&](int rows, int from, Float8 a, Float8 b, Float8 c, Float8 d)
+                                     QO_WIDE_LAMBDA
                 {
                     return Float8::fma(w(from, rows), a, w(from + 1, rows) * b) +
                            Float8::fma(w(from + 2, rows), c, w(from + 3, rows) * d);
@@ -180,14 +181,15 @@ public:
         }
 
         QO_WIDE_INLINE static void endWide(const WideRun& run, StateVariableFilter& firstFilter,
-                            StateVariableFilter& secondFilter) noexcept
+                                           StateVariableFilter& secondFilter) noexcept
         {
             end({run.states.low(), run.states.high(), run.weights}, firstFilter, secondFilter);
         }
 #endif
 
         // Inline, so that the run's states become registers in the caller's loop.
-        Run start(const StateVariableFilter& firstFilter, const StateVariableFilter& secondFilter) const noexcept
+        Run start(const StateVariableFilter& firstFilter,
+                  const StateVariableFilter& secondFilter) const noexcept
         {
             const auto states = [](const StateVariableFilter& filter)
             {
@@ -197,7 +199,8 @@ public:
             return {states(firstFilter), states(secondFilter), weights};
         }
 
-        static void end(const Run& run, StateVariableFilter& firstFilter, StateVariableFilter& secondFilter) noexcept
+        static void end(const Run& run, StateVariableFilter& firstFilter,
+                        StateVariableFilter& secondFilter) noexcept
         {
             const auto put = [](StateVariableFilter& filter, Float4 states)
             {

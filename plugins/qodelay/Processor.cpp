@@ -417,7 +417,8 @@ Processor::runDelayWide(core::StereoDelayLine::SteadyRun line, float* left, floa
     auto feedback = feedbackGain;
     auto mix = mixGain;
     auto filters = feedbackFilters.startWide(toneFilter, lowCutFilter);
-    const Float4 last = Float4::of(core::StereoFrame::of(lastLeft, lastRight), core::StereoFrame::of(lastLeft, lastRight));
+    const Float4 last =
+        Float4::of(core::StereoFrame::of(lastLeft, lastRight), core::StereoFrame::of(lastLeft, lastRight));
     // Saturated outputs; the frame before the next write last.
     Float8 saturated = Float8::of(last, last);
     const Float8 readWeights[4] = {Float8::all(line.tap.weights[0]), Float8::all(line.tap.weights[1]),
@@ -447,7 +448,8 @@ Processor::runDelayWide(core::StereoDelayLine::SteadyRun line, float* left, floa
         if constexpr (pingpong)
         {
             const Float4 mid = (inLeft + inRight) * Float4::all(0.5f);
-            written = Float8::interleave(mid, Float4::all(0.0f)) + Float8::interleave(fb, one) * before.swapPairs();
+            written =
+                Float8::interleave(mid, Float4::all(0.0f)) + Float8::interleave(fb, one) * before.swapPairs();
         }
         else
             written = Float8::interleave(inLeft, inRight) + Float8::interleave(fb, fb) * before;

@@ -80,8 +80,8 @@ TEST(StateVariableFilter, CascadeBlockMatchesTheTwoFiltersInTurn)
         float lowPassHz, highPassHz;
     };
     for (const auto [rate, lowPassHz, highPassHz] :
-         {Setting{48000.0, 3000.0f, 100.0f}, Setting{192000.0, 5.0f, 100.0f}, Setting{44100.0, 21600.0f, 100.0f},
-          Setting{8000.0, 3900.0f, 20.0f}})
+         {Setting{48000.0, 3000.0f, 100.0f}, Setting{192000.0, 5.0f, 100.0f},
+          Setting{44100.0, 21600.0f, 100.0f}, Setting{8000.0, 3900.0f, 20.0f}})
     {
         StateVariableFilter low[2], high[2];
         for (auto* filter : {&low[0], &low[1]})
@@ -104,8 +104,9 @@ TEST(StateVariableFilter, CascadeBlockMatchesTheTwoFiltersInTurn)
             {
                 x[j] = StereoFrame::of(std::sin(0.3f * (float)t) + (t % 700 == 0 ? 1.0f : 0.0f),
                                        0.5f * std::cos(0.05f * (float)t));
-                expected[j] = StereoFrame::of(high[0].processSample(0, low[0].processSample(0, x[j].left())),
-                                              high[0].processSample(1, low[0].processSample(1, x[j].right())));
+                expected[j] =
+                    StereoFrame::of(high[0].processSample(0, low[0].processSample(0, x[j].left())),
+                                    high[0].processSample(1, low[0].processSample(1, x[j].right())));
             }
             StereoFrame actual[9];
             auto steps = block.start(low[1], high[1]);
