@@ -5,7 +5,9 @@
 #include "tools/host/PluginHost.h"
 
 #include <cstdio>
+#include <limits>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -34,53 +36,75 @@ juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& instance
     return nullptr;
 }
 
-// ns per frame, or a negative number when the plug-in is not there.
-double measure(qo::tools::host::PluginHost& host, const Contender& contender, bool close, int& channels)
+// One plug-in loaded and prepared, with its input block and the best time it has shown.
+struct Loaded
+{
+    const Contender& contender;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::AudioBuffer<float> buffer, input;
+    int channels = 0;
+    double bestNs = std::numeric_limits<double>::max();
+
+    // Times a few runs and keeps the best figure so far, less the time of the block copy.
+    void time()
+    {
+        juce::MidiBuffer midi;
+        const auto run = [&](int blocks)
+        {
+            for (int b = 0; b < blocks; ++b)
+            {
+                buffer.makeCopyOf(input, true);
+                instance->processBlock(buffer, midi);
+            }
+        };
+        const auto copyOnly = [&](int blocks)
+        {
+            for (int b = 0; b < blocks; ++b)
+                buffer.makeCopyOf(input, true);
+        };
+        run(50);
+        const double ns = qo::bench::bestNsPerFrame(block, run, 400, 3) -
+                          qo::bench::bestNsPerFrame(block, copyOnly, 400, 3);
+        bestNs = std::min(bestNs, ns);
+    }
+};
+
+// Null when the plug-in is not there.
+std::unique_ptr<Loaded> load(qo::tools::host::PluginHost& host, const Contender& contender, bool close)
 {
     juce::String error;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
+    auto loaded = std::make_unique<Loaded>(Loaded{contender, nullptr, {}, {}});
     if (juce::String(contender.format) == "VST3")
-        instance = host.loadVst3(juce::File(contender.location), rate, block, error);
+        loaded->instance = host.loadVst3(juce::File(contender.location), rate, block, error);
     else
-        instance = host.loadLv2(juce::File(QO_LV2_FOLDER), contender.location, rate, block, error);
-    if (instance == nullptr)
-        return -1.0;
+        loaded->instance = host.loadLv2(juce::File(QO_LV2_FOLDER), contender.location, rate, block, error);
+    if (loaded->instance == nullptr)
+        return nullptr;
 
+    auto& instance = *loaded->instance;
     if (close)
         for (const auto& setting : contender.closeToOurs)
-            if (auto* parameter = findParameter(*instance, setting.parameterName))
+            if (auto* parameter = findParameter(instance, setting.parameterName))
                 parameter->setValueNotifyingHost(parameter->getValueForText(setting.text));
 
-    channels = juce::jmax(instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
-    instance->setPlayConfigDetails(instance->getTotalNumInputChannels(),
-                                   instance->getTotalNumOutputChannels(), rate, block);
-    instance->prepareToPlay(rate, block);
-    juce::AudioBuffer<float> buffer(juce::jmax(1, channels), block);
-    juce::AudioBuffer<float> input(buffer.getNumChannels(), block);
+    const int channels =
+        juce::jmax(instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    loaded->channels = channels;
+    instance.setPlayConfigDetails(instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels(),
+                                  rate, block);
+    instance.prepareToPlay(rate, block);
+    loaded->buffer.setSize(juce::jmax(1, channels), block);
+    loaded->input.setSize(juce::jmax(1, channels), block);
     juce::Random random(5);
-    for (int c = 0; c < input.getNumChannels(); ++c)
+    for (int c = 0; c < loaded->input.getNumChannels(); ++c)
         for (int i = 0; i < block; ++i)
-            input.setSample(c, i, (random.nextFloat() - 0.5f) * 0.5f);
-    juce::MidiBuffer midi;
-
-    const auto run = [&](int blocks)
-    {
-        for (int b = 0; b < blocks; ++b)
-        {
-            buffer.makeCopyOf(input, true);
-            instance->processBlock(buffer, midi);
-        }
-    };
-    const auto copyOnly = [&](int blocks)
-    {
-        for (int b = 0; b < blocks; ++b)
-            buffer.makeCopyOf(input, true);
-    };
-    run(200);
-    const double ns = qo::bench::bestNsPerFrame(block, run) - qo::bench::bestNsPerFrame(block, copyOnly);
-    instance->releaseResources();
-    return ns;
+            loaded->input.setSample(c, i, (random.nextFloat() - 0.5f) * 0.5f);
+    return loaded;
 }
+
+// Rounds over all plug-ins in turn: the machine's speed drifts over seconds, and one plug-in
+// timed only while it is slow (or fast) would skew the ratios.
+constexpr int rounds = 5;
 } // namespace
 
 int main()
@@ -107,28 +131,37 @@ int main()
     std::printf("%-26s %-10s %4s %10s %14s\n", "plug-in", "settings", "ch", "ns/frame", "ours/peer");
     for (const bool close : {false, true})
     {
-        std::map<juce::String, double> ourFigures;
-        for (const auto& contender : ours)
-        {
-            int channels = 0;
-            const double ns = measure(host, contender, close, channels);
-            ourFigures[contender.format] = ns;
-            std::printf("%-26s %-10s %4d %10.2f %14s\n", contender.label, close ? "350ms/35%" : "default",
-                        channels, ns, "");
-        }
-        for (const auto& peer : peers)
-        {
-            int channels = 0;
-            const double ns = measure(host, peer, close, channels);
-            if (ns < 0.0)
+        const char* settings = close ? "350ms/35%" : "default";
+        std::vector<std::unique_ptr<Loaded>> loaded;
+        for (const auto* group : {&ours, &peers})
+            for (const auto& contender : *group)
             {
-                std::printf("%-26s %-10s %4s %10s %14s\n", peer.label, close ? "350ms/35%" : "default", "-",
-                            "missing", "");
-                continue;
+                auto one = load(host, contender, close);
+                if (one == nullptr)
+                    std::printf("%-26s %-10s %4s %10s %14s\n", contender.label, settings, "-", "missing", "");
+                else
+                    loaded.push_back(std::move(one));
             }
-            std::printf("%-26s %-10s %4d %10.2f %14.2f\n", peer.label, close ? "350ms/35%" : "default",
-                        channels, ns, ourFigures[peer.format] / ns);
+        for (int round = 0; round < rounds; ++round)
+            for (auto& one : loaded)
+                one->time();
+
+        std::map<juce::String, double> ourFigures;
+        for (const auto& one : loaded)
+        {
+            const bool isOurs = &one->contender >= ours.data() && &one->contender < ours.data() + ours.size();
+            if (isOurs)
+            {
+                ourFigures[one->contender.format] = one->bestNs;
+                std::printf("%-26s %-10s %4d %10.2f %14s\n", one->contender.label, settings, one->channels,
+                            one->bestNs, "");
+            }
+            else
+                std::printf("%-26s %-10s %4d %10.2f %14.2f\n", one->contender.label, settings, one->channels,
+                            one->bestNs, ourFigures[one->contender.format] / one->bestNs);
         }
+        for (auto& one : loaded)
+            one->instance->releaseResources();
     }
     return 0;
 }
