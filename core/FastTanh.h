@@ -126,7 +126,10 @@ QO_WIDE_INLINE __m256 constant(const float* four) noexcept
     return _mm256_broadcast_ps(static_cast<const __m128*>(static_cast<const void*>(four)));
 }
 
-// tanhLanes in eight lanes, the same float steps (no fused multiply-adds), so the same bits.
+// tanhLanes in eight lanes, with the polynomial and the last sums in fused steps: its chain of
+// dependent steps, the longest in the delay's wide loop, is a third shorter. Within the same
+// two ulp of std::tanh, though not always the same bits as fastTanh; NaN, infinities, -0 and
+// denormals come out the same.
 QO_WIDE_INLINE __m256 tanhLanes(__m256 x) noexcept
 {
     const auto& c = pairTanhConstants;
@@ -138,23 +141,23 @@ QO_WIDE_INLINE __m256 tanhLanes(__m256 x) noexcept
     const __m256 r =
         _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(constant(c.two), a), _mm256_mul_ps(n, constant(c.ln2High))),
                       _mm256_mul_ps(n, constant(c.ln2Low)));
-    __m256 p = _mm256_add_ps(constant(c.c6), _mm256_mul_ps(r, constant(c.c7)));
-    p = _mm256_add_ps(constant(c.c5), _mm256_mul_ps(r, p));
-    p = _mm256_add_ps(constant(c.c4), _mm256_mul_ps(r, p));
-    p = _mm256_add_ps(constant(c.c3), _mm256_mul_ps(r, p));
-    p = _mm256_add_ps(constant(c.c2), _mm256_mul_ps(r, p));
-    const __m256 q = _mm256_add_ps(r, _mm256_mul_ps(_mm256_mul_ps(r, r), p));
+    __m256 p = _mm256_fmadd_ps(r, constant(c.c7), constant(c.c6));
+    p = _mm256_fmadd_ps(r, p, constant(c.c5));
+    p = _mm256_fmadd_ps(r, p, constant(c.c4));
+    p = _mm256_fmadd_ps(r, p, constant(c.c3));
+    p = _mm256_fmadd_ps(r, p, constant(c.c2));
+    const __m256 q = _mm256_fmadd_ps(_mm256_mul_ps(r, r), p, r);
 
     const __m256 scale = _mm256_castsi256_ps(
         _mm256_add_epi32(_mm256_slli_epi32(_mm256_castps_si256(shifted), 23),
                          _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)c.exponentBias))));
-    const __m256 m = _mm256_add_ps(_mm256_mul_ps(scale, q), _mm256_sub_ps(scale, constant(c.one)));
+    const __m256 m = _mm256_fmadd_ps(scale, q, _mm256_sub_ps(scale, constant(c.one)));
     const __m256 magnitude = _mm256_div_ps(m, _mm256_add_ps(m, constant(c.two)));
     return _mm256_or_ps(magnitude, _mm256_and_ps(signBit, x));
 }
 } // namespace detail
 
-// fastTanh of all eight lanes, the same bit for bit.
+// fastTanh of all eight lanes, rounded as tanhLanes above.
 QO_WIDE_INLINE Float8 fastTanh(Float8 x) noexcept
 {
     return {detail::tanhLanes(x.v)};

@@ -1,10 +1,13 @@
 #include "core/FastTanh.h"
+#include "core/CpuFeatures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -15,35 +18,66 @@ int64_t ordinal(float f)
     std::memcpy(&bits, &f, sizeof bits);
     return bits < 0 ? (int64_t)std::numeric_limits<int32_t>::min() - bits : bits;
 }
+
+float scalarTanh(float x)
+{
+    return qo::core::fastTanh(x);
+}
+
+#if QO_WIDE_VECTORS
+// The eight-lane tanh of the delay's AVX2 loop, one value in each lane.
+QO_WIDE_FUNCTION float wideTanh(float x)
+{
+    float out[8];
+    qo::core::fastTanh(qo::core::Float8::all(x)).store(out);
+    return out[3];
+}
+#endif
+
+// The scalar tanh, and the eight-lane one where this processor runs it.
+std::vector<std::pair<const char*, float (*)(float)>> tanhVersions()
+{
+    std::vector<std::pair<const char*, float (*)(float)>> versions{{"scalar", scalarTanh}};
+#if QO_WIDE_VECTORS
+    if (qo::core::hasWideVectors())
+        versions.emplace_back("eight lanes", wideTanh);
+#endif
+    return versions;
+}
 } // namespace
 
 TEST(FastTanh, StaysWithinTwoUlpOfTanhOverTheWholeFloatRange)
 {
-    int64_t worst = 0;
-    float worstAt = 0.0f;
-    for (uint32_t bits = 0; bits < 0x7f800000u; bits += 1021)
+    for (const auto& [name, tanh] : tanhVersions())
     {
-        float x;
-        std::memcpy(&x, &bits, sizeof x);
-        for (const float v : {x, -x})
+        int64_t worst = 0;
+        float worstAt = 0.0f;
+        for (uint32_t bits = 0; bits < 0x7f800000u; bits += 1021)
         {
-            const auto distance =
-                std::abs(ordinal((float)std::tanh((double)v)) - ordinal(qo::core::fastTanh(v)));
-            if (distance > worst)
-                worst = distance, worstAt = v;
+            float x;
+            std::memcpy(&x, &bits, sizeof x);
+            for (const float v : {x, -x})
+            {
+                const auto distance = std::abs(ordinal((float)std::tanh((double)v)) - ordinal(tanh(v)));
+                if (distance > worst)
+                    worst = distance, worstAt = v;
+            }
         }
+        EXPECT_LE(worst, 2) << name << " at " << worstAt;
     }
-    EXPECT_LE(worst, 2) << "at " << worstAt;
 }
 
 TEST(FastTanh, HandlesSpecialValuesLikeTanh)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    EXPECT_EQ(qo::core::fastTanh(inf), 1.0f);
-    EXPECT_EQ(qo::core::fastTanh(-inf), -1.0f);
-    EXPECT_EQ(qo::core::fastTanh(1.0e30f), 1.0f);
-    EXPECT_TRUE(std::signbit(qo::core::fastTanh(-0.0f)));
-    EXPECT_TRUE(std::isnan(qo::core::fastTanh(std::numeric_limits<float>::quiet_NaN())));
     const float denormal = std::numeric_limits<float>::denorm_min();
-    EXPECT_EQ(qo::core::fastTanh(denormal), denormal);
+    for (const auto& [name, tanh] : tanhVersions())
+    {
+        EXPECT_EQ(tanh(inf), 1.0f) << name;
+        EXPECT_EQ(tanh(-inf), -1.0f) << name;
+        EXPECT_EQ(tanh(1.0e30f), 1.0f) << name;
+        EXPECT_TRUE(std::signbit(tanh(-0.0f))) << name;
+        EXPECT_TRUE(std::isnan(tanh(std::numeric_limits<float>::quiet_NaN()))) << name;
+        EXPECT_EQ(tanh(denormal), denormal) << name;
+    }
 }

@@ -1,5 +1,4 @@
 #include "core/BypassFader.h"
-#include "core/CpuFeatures.h"
 #include "core/FadingDelayLine.h"
 #include "core/FastTanh.h"
 #include "core/StateVariableFilter.h"
@@ -236,16 +235,6 @@ TEST(FastPath, RendersLikeTheReferenceAtAnyRateAndBlockLength)
         EXPECT_LE(largestDifference(run.test, run.rate, run.block, run.preparedBlock), 1.0e-6f) << run.name;
 }
 
-#if QO_WIDE_VECTORS
-namespace
-{
-QO_WIDE_FUNCTION void wideTanh(const float* in, float* out)
-{
-    qo::core::fastTanh(qo::core::Float8::load(in)).store(out);
-}
-} // namespace
-#endif
-
 TEST(FastPath, PairTanhMatchesScalarTanhOnEveryLane)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -257,16 +246,6 @@ TEST(FastPath, PairTanhMatchesScalarTanhOnEveryLane)
         const auto y = qo::core::fastTanh(qo::core::StereoFrame::of(a, b));
         EXPECT_TRUE(same(y.left(), qo::core::fastTanh(a))) << a;
         EXPECT_TRUE(same(y.right(), qo::core::fastTanh(b))) << b;
-#if QO_WIDE_VECTORS
-        if (qo::core::hasWideVectors())
-        {
-            const float in[8] = {a, b, -a, -b, b, a, 0.5f * a, 2.0f * b};
-            float out[8];
-            wideTanh(in, out);
-            for (int i = 0; i < 8; ++i)
-                EXPECT_TRUE(same(out[i], qo::core::fastTanh(in[i]))) << in[i];
-        }
-#endif
     };
     for (const float special : {0.0f, -0.0f, inf, -inf, nan, 9.1f, -9.1f, 1.0e-45f})
         check(special, -special);
