@@ -104,7 +104,7 @@ std::unique_ptr<Loaded> load(qo::tools::host::PluginHost& host, const Contender&
 
 // Rounds over all plug-ins in turn: the machine's speed drifts over seconds, and one plug-in
 // timed only while it is slow (or fast) would skew the ratios.
-constexpr int rounds = 5;
+constexpr int rounds = 10;
 } // namespace
 
 int main()
