@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -23,17 +24,20 @@ constexpr float roundingShift = 0x1.8p23f;
 constexpr float limit = 9.1f;
 
 #if QO_STEREO_FRAME_SSE2
-// The pair version's constants, defined out of line so that the compiler cannot see their
-// values: it then reads them as 16-byte memory operands, where with visible values it
-// rebuilds each one from a scalar in every iteration of the caller's loop, which has no
-// registers to spare for them.
-struct alignas(16) PairTanhConstants
+// The register versions' constants, each repeated across a register's lanes and defined out
+// of line so that the compiler cannot see their values: it then reads them as memory
+// operands, where with visible values it rebuilds each one from a scalar in every iteration
+// of the caller's loop, which has no registers to spare for them.
+template <std::size_t lanes>
+struct alignas(4 * lanes) TanhConstants
 {
-    float signBit[4], limit[4], twoOverLn2[4], shift[4], ln2High[4], ln2Low[4], two[4], one[4];
-    float c2[4], c3[4], c4[4], c5[4], c6[4], c7[4];
-    int32_t exponentBias[4];
+    float signBit[lanes], limit[lanes], twoOverLn2[lanes], shift[lanes], ln2High[lanes], ln2Low[lanes],
+        two[lanes], one[lanes];
+    float c2[lanes], c3[lanes], c4[lanes], c5[lanes], c6[lanes], c7[lanes];
+    int32_t exponentBias[lanes];
 };
-extern const PairTanhConstants pairTanhConstants;
+extern const TanhConstants<4> pairTanhConstants;
+extern const TanhConstants<8> wideTanhConstants;
 #endif
 } // namespace detail
 
@@ -121,9 +125,9 @@ inline Float4 fastTanh(Float4 x) noexcept
 #if QO_WIDE_VECTORS
 namespace detail
 {
-QO_WIDE_INLINE __m256 constant(const float* four) noexcept
+QO_WIDE_INLINE __m256 constant(const float* eight) noexcept
 {
-    return _mm256_broadcast_ps(static_cast<const __m128*>(static_cast<const void*>(four)));
+    return _mm256_load_ps(eight);
 }
 
 // tanhLanes in eight lanes, with the polynomial and the last sums in fused steps: its chain of
@@ -132,7 +136,7 @@ QO_WIDE_INLINE __m256 constant(const float* four) noexcept
 // denormals come out the same.
 QO_WIDE_INLINE __m256 tanhLanes(__m256 x) noexcept
 {
-    const auto& c = pairTanhConstants;
+    const auto& c = wideTanhConstants;
     const __m256 signBit = constant(c.signBit);
     const __m256 a = _mm256_min_ps(constant(c.limit), _mm256_andnot_ps(signBit, x));
 
@@ -150,7 +154,7 @@ QO_WIDE_INLINE __m256 tanhLanes(__m256 x) noexcept
 
     const __m256 scale = _mm256_castsi256_ps(
         _mm256_add_epi32(_mm256_slli_epi32(_mm256_castps_si256(shifted), 23),
-                         _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)c.exponentBias))));
+                         _mm256_load_si256(reinterpret_cast<const __m256i*>(c.exponentBias))));
     const __m256 m = _mm256_fmadd_ps(scale, q, _mm256_sub_ps(scale, constant(c.one)));
     const __m256 magnitude = _mm256_div_ps(m, _mm256_add_ps(m, constant(c.two)));
     return _mm256_or_ps(magnitude, _mm256_and_ps(signBit, x));
