@@ -40,6 +40,7 @@ juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& instance
 struct Loaded
 {
     const Contender& contender;
+    bool ours;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::AudioBuffer<float> buffer, input;
     int channels = 0;
@@ -70,10 +71,11 @@ struct Loaded
 };
 
 // Null when the plug-in is not there.
-std::unique_ptr<Loaded> load(qo::tools::host::PluginHost& host, const Contender& contender, bool close)
+std::unique_ptr<Loaded> load(qo::tools::host::PluginHost& host, const Contender& contender, bool ours,
+                             bool close)
 {
     juce::String error;
-    auto loaded = std::make_unique<Loaded>(Loaded{contender, nullptr, {}, {}});
+    auto loaded = std::make_unique<Loaded>(Loaded{contender, ours, nullptr, {}, {}});
     if (juce::String(contender.format) == "VST3")
         loaded->instance = host.loadVst3(juce::File(contender.location), rate, block, error);
     else
@@ -136,7 +138,7 @@ int main()
         for (const auto* group : {&ours, &peers})
             for (const auto& contender : *group)
             {
-                auto one = load(host, contender, close);
+                auto one = load(host, contender, group == &ours, close);
                 if (one == nullptr)
                     std::printf("%-26s %-10s %4s %10s %14s\n", contender.label, settings, "-", "missing", "");
                 else
@@ -149,8 +151,7 @@ int main()
         std::map<juce::String, double> ourFigures;
         for (const auto& one : loaded)
         {
-            const bool isOurs = &one->contender >= ours.data() && &one->contender < ours.data() + ours.size();
-            if (isOurs)
+            if (one->ours)
             {
                 ourFigures[one->contender.format] = one->bestNs;
                 std::printf("%-26s %-10s %4d %10.2f %14s\n", one->contender.label, settings, one->channels,

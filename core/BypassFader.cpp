@@ -13,7 +13,7 @@ void BypassFader::prepare(double sampleRate, int maximumBlockSize)
 
 void BypassFader::captureDry(const juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
 {
-    if (!bypassed && !wet.isSmoothing() && wet.getTargetValue() >= 1.0f)
+    if (passesThrough(bypassed))
         return;
     const int channels = juce::jmin(2, buffer.getNumChannels());
     const int n = juce::jmin(buffer.getNumSamples(), capacity);
@@ -23,9 +23,9 @@ void BypassFader::captureDry(const juce::AudioBuffer<float>& buffer, bool bypass
 
 void BypassFader::apply(juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
 {
-    wet.setTargetValue(bypassed ? 0.0f : 1.0f);
-    if (!wet.isSmoothing() && wet.getTargetValue() >= 1.0f)
+    if (passesThrough(bypassed))
         return;
+    wet.setTargetValue(bypassed ? 0.0f : 1.0f);
 
     const int channels = juce::jmin(2, buffer.getNumChannels());
     const int n = juce::jmin(buffer.getNumSamples(), capacity);

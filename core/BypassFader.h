@@ -18,6 +18,12 @@ public:
     void apply(juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
 
 private:
+    // True when the block passes through untouched: bypass off and no ramp left.
+    bool passesThrough(bool bypassed) const noexcept
+    {
+        return !bypassed && !wet.isSmoothing() && wet.getTargetValue() >= 1.0f;
+    }
+
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wet{1.0f};
     juce::AudioBuffer<float> dry;
     int capacity = 0;

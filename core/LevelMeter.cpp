@@ -1,6 +1,5 @@
 #include "core/LevelMeter.h"
 
-#include "core/CpuFeatures.h"
 #include "core/Float8.h"
 #include "core/StereoFrame.h"
 
@@ -126,7 +125,7 @@ void LevelMeter::measure(const juce::AudioBuffer<float>& buffer) noexcept
         {
             const float* x = buffer.getReadPointer(c);
 #if QO_WIDE_VECTORS
-            const Levels levels = hasWideVectors() ? wideLevelsOf(x, n) : levelsOf(x, n);
+            const Levels levels = wideVectors ? wideLevelsOf(x, n) : levelsOf(x, n);
 #else
             const Levels levels = levelsOf(x, n);
 #endif

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CpuFeatures.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -30,6 +32,8 @@ private:
     std::array<std::atomic<float>, 2> rms{};
     // Written by the audio thread (set) and the editor (reset), hence atomic.
     std::atomic<bool> clip{false};
+    // Asked once here, so that the audio thread never meets the check's first run.
+    const bool wideVectors = hasWideVectors();
 };
 
 } // namespace qo::core

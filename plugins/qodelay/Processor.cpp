@@ -193,6 +193,19 @@ core::Float4 nextFour(juce::SmoothedValue<float, juce::ValueSmoothingTypes::Line
     return core::Float4::of(core::StereoFrame::of(a, b), core::StereoFrame::of(c, d));
 }
 
+// The outputs of four frames: their inputs and saturated repeats (two frames per register)
+// weighed by the mix.
+template <bool stereo>
+QO_ALWAYS_INLINE void storeMixed(float* left, float* right, core::Float4 inLeft, core::Float4 inRight,
+                                 core::Float4 w, core::Float4 s01, core::Float4 s23) noexcept
+{
+    using core::Float4;
+    const Float4 one = Float4::all(1.0f);
+    ((one - w) * inLeft + w * Float4::evenLanes(s01, s23)).store(left);
+    if constexpr (stereo)
+        ((one - w) * inRight + w * Float4::oddLanes(s01, s23)).store(right);
+}
+
 // runDelayBlocks reads frames i ... i + 3 before it writes them.
 constexpr int blockReadAhead = 3;
 } // namespace
@@ -386,9 +399,7 @@ Line Processor::runDelayBlocks(Line line, float* left, float* right, int n, Gain
                     .finiteOrZero());
         }
 
-        ((one - w) * inLeft + w * Float4::evenLanes(s01, s23)).store(left + i);
-        if constexpr (stereo)
-            ((one - w) * inRight + w * Float4::oddLanes(s01, s23)).store(right + i);
+        storeMixed<stereo>(left + i, right + i, inLeft, inRight, w, s01, s23);
     }
 
     core::StateVariableFilter::CascadeBlock::end(filters, toneFilter, lowCutFilter);
@@ -417,8 +428,8 @@ Processor::runDelayWide(core::StereoDelayLine::SteadyRun line, float* left, floa
     auto feedback = feedbackGain;
     auto mix = mixGain;
     auto filters = feedbackFilters.startWide(toneFilter, lowCutFilter);
-    const Float4 last =
-        Float4::of(core::StereoFrame::of(lastLeft, lastRight), core::StereoFrame::of(lastLeft, lastRight));
+    const auto lastFrame = core::StereoFrame::of(lastLeft, lastRight);
+    const Float4 last = Float4::of(lastFrame, lastFrame);
     // Saturated outputs; the frame before the next write last.
     Float8 saturated = Float8::of(last, last);
     const Float8 readWeights[4] = {Float8::all(line.tap.weights[0]), Float8::all(line.tap.weights[1]),
@@ -462,10 +473,7 @@ Processor::runDelayWide(core::StereoDelayLine::SteadyRun line, float* left, floa
             line.writePair(written.high());
         }
 
-        const Float4 s01 = s.low(), s23 = s.high();
-        ((one - w) * inLeft + w * Float4::evenLanes(s01, s23)).store(left + i);
-        if constexpr (stereo)
-            ((one - w) * inRight + w * Float4::oddLanes(s01, s23)).store(right + i);
+        storeMixed<stereo>(left + i, right + i, inLeft, inRight, w, s.low(), s.high());
     }
 
     core::StateVariableFilter::CascadeBlock::endWide(filters, toneFilter, lowCutFilter);
