@@ -15,7 +15,7 @@ QO_PACKAGES=(
     build-essential cmake ninja-build pkg-config ccache git patch
     juce-modules-source juce-tools
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
-    libxcursor-dev libxext-dev libgl-dev
+    libxcursor-dev libxext-dev libxtst-dev libgl-dev
     libflac-dev libjpeg-dev libpng-dev zlib1g-dev
     lv2-dev liblilv-dev lilv-utils
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,0 +1,113 @@
+#include "tests/support/X11Screen.h"
+
+// After JUCE: Xlib defines macros (None, Bool, Status) that would clash with JUCE's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace qo::test
+{
+
+struct X11Screen::Connection
+{
+    Display* display = nullptr;
+    bool hasXTest = false;
+};
+
+X11Screen::X11Screen() : connection(std::make_unique<Connection>())
+{
+    connection->display = XOpenDisplay(nullptr);
+    if (connection->display == nullptr)
+        return;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    connection->hasXTest = XTestQueryExtension(connection->display, &eventBase, &errorBase, &major, &minor);
+}
+
+X11Screen::~X11Screen()
+{
+    if (connection->display != nullptr)
+        XCloseDisplay(connection->display);
+}
+
+bool X11Screen::isUsable() const
+{
+    return connection->display != nullptr && connection->hasXTest;
+}
+
+juce::Rectangle<int> X11Screen::bounds() const
+{
+    auto* display = connection->display;
+    const auto screen = DefaultScreen(display);
+    return {DisplayWidth(display, screen), DisplayHeight(display, screen)};
+}
+
+juce::Point<int> X11Screen::originOf(void* nativeWindow) const
+{
+    auto* display = connection->display;
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, (Window)(juce::pointer_sized_uint)nativeWindow, DefaultRootWindow(display),
+                          0, 0, &x, &y, &child);
+    return {x, y};
+}
+
+juce::Image X11Screen::grab(juce::Rectangle<int> area) const
+{
+    auto* display = connection->display;
+    area = area.getIntersection(bounds());
+    if (area.isEmpty())
+        return {};
+    // The server's framebuffer as it is now: everything drawn before this request has landed.
+    XSync(display, False);
+    auto* image = XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(),
+                            (unsigned)area.getWidth(), (unsigned)area.getHeight(), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+
+    const auto channel = [](unsigned long pixel, unsigned long mask)
+    {
+        int shift = 0;
+        while (mask != 0 && (mask & 1) == 0)
+        {
+            mask >>= 1;
+            ++shift;
+        }
+        return (juce::uint8)(((pixel >> shift) & mask) * 255 / (mask == 0 ? 1 : mask));
+    };
+
+    juce::Image result(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    {
+        juce::Image::BitmapData pixels(result, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel(image, x, y);
+                pixels.setPixelColour(x, y,
+                                      juce::Colour(channel(pixel, image->red_mask),
+                                                   channel(pixel, image->green_mask),
+                                                   channel(pixel, image->blue_mask)));
+            }
+    }
+    XDestroyImage(image);
+    return result;
+}
+
+void X11Screen::moveTo(juce::Point<int> position) const
+{
+    XTestFakeMotionEvent(connection->display, -1, position.x, position.y, CurrentTime);
+    XSync(connection->display, False);
+}
+
+void X11Screen::press(int button) const
+{
+    XTestFakeButtonEvent(connection->display, (unsigned)button, True, CurrentTime);
+    XSync(connection->display, False);
+}
+
+void X11Screen::release(int button) const
+{
+    XTestFakeButtonEvent(connection->display, (unsigned)button, False, CurrentTime);
+    XSync(connection->display, False);
+}
+
+} // namespace qo::test

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+
+namespace qo::test
+{
+
+// The X display as a user meets it: what the screen shows, read back from the server's root
+// window (not from any JUCE image of it), and pointer input sent through the XTest extension, so
+// that it reaches whichever client owns the window under the pointer, as a real mouse would.
+// A connection of its own, independent of the JUCE copies in the test and in the plug-in.
+class X11Screen
+{
+public:
+    X11Screen();
+    ~X11Screen();
+
+    // False without a display ($DISPLAY unset or unreachable) or without XTest.
+    bool isUsable() const;
+    juce::Rectangle<int> bounds() const;
+
+    // Where a window's top-left corner lies on the screen (the window manager may have moved it).
+    juce::Point<int> originOf(void* nativeWindow) const;
+
+    // The screen's pixels in `area` (screen coordinates) as an RGB image.
+    juce::Image grab(juce::Rectangle<int> area) const;
+
+    void moveTo(juce::Point<int> position) const;
+    void press(int button = 1) const;
+    void release(int button = 1) const;
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection;
+};
+
+} // namespace qo::test
