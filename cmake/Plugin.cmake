@@ -45,7 +45,24 @@ set(QO_SOURCES
     core/StateVariableFilter.cpp
     core/Utf8.cpp
     diag/DiagLog.cpp
+    gui/BottomBar.cpp
+    gui/EditorShell.cpp
+    gui/HeaderBar.cpp
+    gui/I18n.cpp
+    gui/LookAndFeel.cpp
+    gui/PresetPanel.cpp
+    gui/RoundToggle.cpp
+    gui/SettingsFile.cpp
+    gui/Toggle.cpp
+    gui/TooltipLayer.cpp
+    gui/TypefaceCache.cpp
     gui/WineRepaintPump.cpp
+    gui/porzellan/Data.cpp
+    gui/porzellan/Front.cpp
+    gui/porzellan/LanczosResampler.cpp
+    gui/porzellan/LayoutAssets.cpp
+    gui/porzellan/Plate.cpp
+    plugins/qodelay/DelayTheme.cpp
     plugins/qodelay/Editor.cpp
     plugins/qodelay/FactoryPresets.cpp
     plugins/qodelay/Parameters.cpp

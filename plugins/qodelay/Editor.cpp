@@ -1,15 +1,31 @@
 #include "plugins/qodelay/Editor.h"
 
+#include "plugins/qodelay/CreateEditor.h"
+
 #include "gui/WineRepaintPump.h"
+#include "gui/porzellan/Front.h"
+#include "plugins/qodelay/DelayTheme.h"
 
 namespace qo::plugins::qodelay
 {
 
-Editor::Editor(juce::AudioProcessor& processor)
-    : juce::GenericAudioProcessorEditor(processor), repaintPump(std::make_unique<gui::WineRepaintPump>(*this))
+Editor::Editor(core::ProcessorBase& processor)
+    : gui::EditorShell(processor, makeDelayTheme(), designWidth, designHeight),
+      front(std::make_unique<gui::porzellan::Front>(*this, processor, gui::porzellan::loadLayoutAssets())),
+      repaintPump(std::make_unique<gui::WineRepaintPump>(*this))
 {
+    front->addFooterToggle("pingpong", "Ping-Pong: Echos wechseln zwischen links und rechts");
 }
 
-Editor::~Editor() = default;
+Editor::~Editor()
+{
+    repaintPump.reset();
+    front.reset();
+}
+
+juce::AudioProcessorEditor* createEditor(core::ProcessorBase& processor)
+{
+    return new Editor(processor);
+}
 
 } // namespace qo::plugins::qodelay

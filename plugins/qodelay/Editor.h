@@ -1,26 +1,34 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "core/ProcessorBase.h"
+#include "gui/EditorShell.h"
 
 #include <memory>
 
 namespace qo::gui
 {
 class WineRepaintPump;
+namespace porzellan
+{
+class Front;
 }
+} // namespace qo::gui
 
 namespace qo::plugins::qodelay
 {
 
-// The delay's editor: for now JUCE's generic parameter editor, with what every editor of the
-// product keeps around it.
-class Editor : public juce::GenericAudioProcessorEditor
+// The delay's window: the family's editor shell dressed as the photographed panel.
+class Editor : public gui::EditorShell
 {
 public:
-    explicit Editor(juce::AudioProcessor& processor);
+    explicit Editor(core::ProcessorBase& processor);
     ~Editor() override;
 
+    static constexpr int designWidth = 640;
+    static constexpr int designHeight = 496;
+
 private:
+    std::unique_ptr<gui::porzellan::Front> front;
     std::unique_ptr<gui::WineRepaintPump> repaintPump;
 };
 

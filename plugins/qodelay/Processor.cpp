@@ -2,7 +2,7 @@
 
 #include "core/CpuFeatures.h"
 #include "core/FastTanh.h"
-#include "plugins/qodelay/Editor.h"
+#include "plugins/qodelay/CreateEditor.h"
 #include "plugins/qodelay/FactoryPresets.h"
 #include "plugins/qodelay/Parameters.h"
 
@@ -498,7 +498,7 @@ double Processor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return new Editor(*this);
+    return qodelay::createEditor(*this);
 }
 
 } // namespace qo::plugins::qodelay

@@ -1,0 +1,334 @@
+#include "gui/EditorShell.h"
+
+#include "core/NumberText.h"
+#include "diag/DiagLog.h"
+
+#include <cmath>
+
+namespace qo::gui
+{
+
+namespace
+{
+// "ui-scale.txt" is trusted a little beyond the window's range, then clamped into it.
+constexpr double fileScaleLow = 0.74;
+constexpr double fileScaleHigh = 2.01;
+constexpr int cornerSize = 16;
+constexpr int cornerInset = 18;
+
+float clampScale(double scale)
+{
+    // A damaged project may hold any number: NaN would pass the clamp.
+    if (!std::isfinite(scale))
+        scale = 1.0;
+    return (float)juce::jlimit((double)EditorShell::minScale, (double)EditorShell::maxScale, scale);
+}
+
+juce::File brandFolder(const core::ProcessorConfig& config)
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile(config.brand);
+}
+} // namespace
+
+EditorShell::Scrim::Scrim()
+{
+    setInterceptsMouseClicks(false, false);
+}
+
+EditorShell::Scrim::~Scrim() = default;
+
+void EditorShell::Scrim::paint(juce::Graphics& g)
+{
+    if (theme == nullptr)
+        return;
+    g.setColour(colour.getAlpha() == 0 ? theme->bg0Soft : colour);
+    if (cornerRadius <= 0.0f)
+    {
+        g.fillAll();
+        return;
+    }
+    juce::Path shape;
+    const auto area = getLocalBounds().toFloat();
+    shape.addRoundedRectangle(area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerRadius,
+                              cornerRadius, roundTop, roundTop, true, true);
+    g.fillPath(shape);
+}
+
+EditorShell::UiBeatTimer::~UiBeatTimer()
+{
+    stopTimer();
+}
+
+void EditorShell::UiBeatTimer::timerCallback()
+{
+    diag::DiagLog::instance().stampUiBeat();
+}
+
+EditorShell::DebounceTimer::~DebounceTimer()
+{
+    stopTimer();
+}
+
+void EditorShell::DebounceTimer::timerCallback()
+{
+    stopTimer();
+    if (callback)
+        callback();
+}
+
+EditorShell::Corner::Corner(juce::Component& editor, juce::ComponentBoundsConstrainer* editorConstrainer,
+                            const Theme& shellTheme)
+    : juce::ResizableCornerComponent(&editor, editorConstrainer), theme(&shellTheme)
+{
+}
+
+EditorShell::Corner::~Corner() = default;
+
+void EditorShell::Corner::paint(juce::Graphics& g)
+{
+    if (!showGrip)
+        return;
+    const auto w = (float)getWidth();
+    const auto h = (float)getHeight();
+    g.setColour(theme->textDisabled.withAlpha((juce::uint8)0x8C));
+    for (int i = 0; i < 2; ++i)
+        g.drawLine(w - 9.0f + 4.0f * (float)i, h - 3.0f, w - 3.0f, h - 9.0f + 4.0f * (float)i, 1.1f);
+}
+
+EditorShell::EditorShell(core::ProcessorBase& p, Theme shellTheme, int width, int height)
+    : juce::AudioProcessorEditor(p), processor(p), theme(std::move(shellTheme)), lookAndFeel(theme),
+      designWidth(width), designHeight(height), headerHeight(headerHeightDesign),
+      bottomBarHeight(bottomBarHeightDesign), headerBar(p, theme), bottomBar(p, theme),
+      presetPanel(p.getPresetManager(), theme), tooltipLayer(theme)
+{
+    // The typeface cache outlives this editor, so reopening it does not parse the fonts again.
+    if (processor.getEditorCachePin() == nullptr)
+        processor.getEditorCachePin() = std::make_shared<juce::SharedResourcePointer<TypefaceCache>>();
+
+    setLookAndFeel(&lookAndFeel);
+    addAndMakeVisible(root);
+    root.getProperties().set("qoRoot", true);
+    root.addAndMakeVisible(headerBar);
+    root.addAndMakeVisible(body);
+    root.addAndMakeVisible(scrim);
+    root.addAndMakeVisible(bottomBar);
+    root.addChildComponent(presetPanel);
+    root.addChildComponent(tooltipLayer);
+
+    root.setBounds(0, 0, designWidth, designHeight);
+    headerBar.setBounds(0, 0, designWidth, headerHeight);
+    body.setBounds(0, headerHeight, designWidth, std::max(0, designHeight - headerHeight - bottomBarHeight));
+    updateScrimBounds();
+    bottomBar.setBounds(0, designHeight - bottomBarHeight, designWidth, bottomBarHeight);
+    presetPanel.setBounds(designWidth / 2 - 145, headerHeight + 6, 290, 260);
+    headerBar.setVisible(headerHeight > 0);
+    bottomBar.setVisible(bottomBarHeight > 0);
+
+    scrim.setTheme(&theme);
+    scrim.setVisible(false);
+
+    headerBar.onPresetClicked = [this] { togglePresetPanel(); };
+    headerBar.onHelpClicked = [this] { toggleHelpMode(); };
+    headerBar.onWindowSizeChosen = [this](float factor)
+    { setSize((int)((float)designWidth * factor), (int)((float)designHeight * factor)); };
+    headerBar.onLanguageChosen = [this](i18n::Lang chosen) { setLanguage(chosen); };
+    presetPanel.onClose = [this] { presetPanel.setVisible(false); };
+
+    language = parseLanguage(SettingsFile(languageFile(processor.getConfig())).read());
+    tooltipLayer.setLanguage((i18n::Lang)language);
+    headerBar.setLanguage((i18n::Lang)language);
+
+    if (auto* bypass = dynamic_cast<juce::RangedAudioParameter*>(processor.getBypassParameter()))
+    {
+        bypassAttachment = std::make_unique<juce::ParameterAttachment>(
+            *bypass, [this](float value) { scrim.setVisible(value > 0.5f); }, nullptr);
+        bypassAttachment->sendInitialUpdate();
+    }
+
+    addMouseListener(this, true);
+
+    const auto scale = initialScale(processor.getStateManager().getEditorScale(),
+                                    SettingsFile(scaleFile(processor.getConfig())).read());
+
+    inSetup = true;
+    setResizable(true, false);
+    setResizeLimits((int)(0.75 * designWidth), (int)(0.75 * designHeight), 2 * designWidth, 2 * designHeight);
+    getConstrainer()->setFixedAspectRatio((double)designWidth / (double)designHeight);
+    corner = std::make_unique<Corner>(*this, getConstrainer(), theme);
+    addAndMakeVisible(*corner);
+    inSetup = false;
+
+    setSize((int)std::nearbyint((float)designWidth * scale),
+            (int)std::nearbyint((float)designHeight * scale));
+    resized();
+
+    auto& log = diag::DiagLog::instance();
+    log.editorOpened();
+    log.stampUiBeat();
+    beatTimer.startTimer(beatPeriodMs);
+    saveTimer.callback = [this] { saveScale(); };
+}
+
+EditorShell::~EditorShell()
+{
+    beatTimer.stopTimer();
+    saveTimer.stopTimer();
+    diag::DiagLog::instance().editorClosed();
+    saveScale();
+    setLookAndFeel(nullptr);
+    bypassAttachment.reset();
+    corner.reset();
+}
+
+juce::File EditorShell::languageFile(const core::ProcessorConfig& config)
+{
+    return brandFolder(config).getChildFile("language.txt");
+}
+
+juce::File EditorShell::scaleFile(const core::ProcessorConfig& config)
+{
+    return brandFolder(config).getChildFile(config.name).getChildFile("ui-scale.txt");
+}
+
+i18n::Lang EditorShell::parseLanguage(const juce::String& text)
+{
+    const auto word = text.trim().toLowerCase();
+    if (word.startsWith("de"))
+        return i18n::German;
+    if (word.startsWith("tr"))
+        return i18n::Turkish;
+    return i18n::English;
+}
+
+float EditorShell::initialScale(float stateScale, const juce::String& fileText)
+{
+    if (fileText.isNotEmpty())
+        if (const auto fromFile = core::NumberText::read(fileText);
+            fromFile >= fileScaleLow && fromFile <= fileScaleHigh)
+            return clampScale(fromFile);
+    return clampScale(stateScale);
+}
+
+void EditorShell::setFace(Face* newFace)
+{
+    face = newFace;
+    updateScrimBounds();
+    if (face != nullptr)
+        scrim.toBehind(&presetPanel);
+    else
+        scrim.toBehind(&bottomBar);
+    repaint();
+}
+
+void EditorShell::setLanguage(i18n::Lang newLanguage)
+{
+    language = newLanguage;
+    tooltipLayer.setLanguage(newLanguage);
+    headerBar.setLanguage(newLanguage);
+    SettingsFile(languageFile(processor.getConfig()))
+        .write(newLanguage == i18n::German    ? "de"
+               : newLanguage == i18n::Turkish ? "tr"
+                                              : "en");
+    repaint();
+}
+
+void EditorShell::updateScrimBounds()
+{
+    if (face != nullptr)
+        scrim.setBounds(0, 0, designWidth, designHeight);
+    else
+        scrim.setBounds(body.getBounds());
+    scrim.setRoundTop(face != nullptr);
+}
+
+void EditorShell::paint(juce::Graphics& g)
+{
+    if (face != nullptr)
+        face->paintFace(g, getLocalBounds());
+    else
+        g.fillAll(theme.bg1);
+}
+
+void EditorShell::resized()
+{
+    if (inSetup || getWidth() < 1 || getHeight() < 1)
+        return;
+    root.setTransform(juce::AffineTransform::scale((float)getWidth() / (float)designWidth,
+                                                   (float)getHeight() / (float)designHeight));
+    processor.getStateManager().setEditorScale((float)getWidth() / (float)designWidth);
+    saveTimer.startTimer(scaleSaveDelayMs);
+    if (corner != nullptr)
+        corner->setBounds(getWidth() - cornerInset, getHeight() - cornerInset, cornerSize, cornerSize);
+}
+
+void EditorShell::saveScale()
+{
+    if (getWidth() <= 0)
+        return;
+    SettingsFile(scaleFile(processor.getConfig()))
+        .write(juce::String((float)getWidth() / (float)designWidth, 4));
+}
+
+void EditorShell::togglePresetPanel()
+{
+    presetPanel.setVisible(!presetPanel.isVisible());
+    presetPanel.toFront(false);
+}
+
+void EditorShell::toggleHelpMode()
+{
+    tooltipLayer.setHelpMode(!tooltipLayer.isHelpMode());
+    if (!tooltipLayer.isHelpMode())
+    {
+        tooltipLayer.stopTimer();
+        tooltipLayer.setVisible(false);
+    }
+}
+
+void EditorShell::mouseEnter(const juce::MouseEvent& event)
+{
+    auto* component = event.eventComponent;
+    if (component == nullptr)
+        return;
+    auto key = component->getProperties()["qoTooltip"].toString();
+    if (key.isEmpty() && component->getParentComponent() != nullptr)
+        key = component->getParentComponent()->getProperties()["qoTooltip"].toString();
+    if (key.isEmpty())
+    {
+        tooltipLayer.hide();
+        return;
+    }
+    tooltipLayer.setTarget(component);
+    tooltipLayer.setText(i18n::tr(tooltipLayer.getLanguage(), key));
+    tooltipLayer.setPendingHide(false);
+    if (tooltipLayer.isVisible() || tooltipLayer.isHelpMode())
+        tooltipLayer.showNow();
+    else
+        tooltipLayer.startTimer(TooltipLayer::showDelayMs);
+}
+
+void EditorShell::beginHidingTooltip()
+{
+    tooltipLayer.setTarget(nullptr);
+    tooltipLayer.setPendingHide(true);
+    tooltipLayer.startTimer(TooltipLayer::hideDelayMs);
+}
+
+void EditorShell::mouseExit(const juce::MouseEvent&)
+{
+    beginHidingTooltip();
+}
+
+void EditorShell::mouseDown(const juce::MouseEvent& event)
+{
+    beginHidingTooltip();
+    auto* pressed = event.eventComponent;
+    const auto inside = [pressed](juce::Component& owner)
+    { return pressed == &owner || owner.isParentOf(pressed); };
+    // A press on the header leaves the panel to the preset box's own toggle.
+    if (presetPanel.isVisible() && !inside(presetPanel) && !inside(headerBar))
+        presetPanel.setVisible(false);
+}
+
+} // namespace qo::gui

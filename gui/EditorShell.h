@@ -1,0 +1,164 @@
+#pragma once
+
+#include "core/ProcessorBase.h"
+#include "gui/BottomBar.h"
+#include "gui/HeaderBar.h"
+#include "gui/I18n.h"
+#include "gui/LookAndFeel.h"
+#include "gui/PresetPanel.h"
+#include "gui/SettingsFile.h"
+#include "gui/Theme.h"
+#include "gui/TooltipLayer.h"
+#include "gui/TypefaceCache.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+namespace qo::gui
+{
+
+// The editor frame of the product family. A content root of fixed design size holds the
+// header bar, the effect's body, the bottom bar, the preset panel, the tooltip layer and the
+// bypass scrim; it is scaled as a whole to the window, so every child is laid out once, in
+// design units. The window scales from 75 % to 200 % at a fixed aspect; the scale is kept in
+// the plug-in state and in "ui-scale.txt", the language in "language.txt". While open, the
+// editor beats the UI heartbeat the freeze watchdog watches.
+class EditorShell : public juce::AudioProcessorEditor
+{
+public:
+    // Paints the whole background in window pixels, in place of the shell's own.
+    class Face
+    {
+    public:
+        virtual ~Face() = default;
+        virtual void paintFace(juce::Graphics& g, juce::Rectangle<int> area) = 0;
+    };
+
+    // Veils the editor while the effect is bypassed; every click passes through it.
+    class Scrim : public juce::Component
+    {
+    public:
+        Scrim();
+        ~Scrim() override;
+
+        void setTheme(const Theme* shellTheme) { theme = shellTheme; }
+        // While its alpha is 0 the theme's bg0Soft is drawn.
+        void setColour(juce::Colour newColour) { colour = newColour; }
+        void setCornerRadius(float radius) { cornerRadius = radius; }
+        void setRoundTop(bool round) { roundTop = round; }
+        bool isRoundTop() const { return roundTop; }
+
+        void paint(juce::Graphics&) override;
+
+    private:
+        const Theme* theme = nullptr;
+        juce::Colour colour;
+        float cornerRadius = 0.0f;
+        bool roundTop = false;
+    };
+
+    class UiBeatTimer : public juce::Timer
+    {
+    public:
+        ~UiBeatTimer() override;
+        void timerCallback() override;
+    };
+
+    // A one-shot delay that every start re-arms.
+    class DebounceTimer : public juce::Timer
+    {
+    public:
+        ~DebounceTimer() override;
+        void timerCallback() override;
+
+        std::function<void()> callback;
+    };
+
+    class Corner : public juce::ResizableCornerComponent
+    {
+    public:
+        Corner(juce::Component& editor, juce::ComponentBoundsConstrainer* editorConstrainer,
+               const Theme& theme);
+        ~Corner() override;
+
+        void setShowGrip(bool show) { showGrip = show; }
+        void paint(juce::Graphics&) override;
+
+    private:
+        const Theme* theme;
+        bool showGrip = true;
+    };
+
+    EditorShell(core::ProcessorBase& processor, Theme theme, int designWidth, int designHeight);
+    ~EditorShell() override;
+
+    void setFace(Face* newFace);
+    void setLanguage(i18n::Lang newLanguage);
+    i18n::Lang getLanguage() const { return (i18n::Lang)language; }
+
+    core::ProcessorBase& getProcessor() { return processor; }
+    const Theme& getTheme() const { return theme; }
+    juce::Component& getRoot() { return root; }
+    juce::Component& getBody() { return body; }
+    Scrim& getScrim() { return scrim; }
+    HeaderBar& getHeaderBar() { return headerBar; }
+    BottomBar& getBottomBar() { return bottomBar; }
+    PresetPanel& getPresetPanel() { return presetPanel; }
+    TooltipLayer& getTooltipLayer() { return tooltipLayer; }
+    Corner& getCorner() { return *corner; }
+    int getDesignWidth() const { return designWidth; }
+    int getDesignHeight() const { return designHeight; }
+
+    // The files the editor remembers its settings in, under the application-data folder.
+    static juce::File languageFile(const core::ProcessorConfig& config);
+    static juce::File scaleFile(const core::ProcessorConfig& config);
+    // The language a "language.txt" text selects.
+    static i18n::Lang parseLanguage(const juce::String& text);
+    // The window scale to open at: the state's, unless the file holds a usable one.
+    static float initialScale(float stateScale, const juce::String& fileText);
+
+    static constexpr float minScale = 0.75f;
+    static constexpr float maxScale = 2.0f;
+    static constexpr int headerHeightDesign = 56;
+    static constexpr int bottomBarHeightDesign = 44;
+    static constexpr int beatPeriodMs = 500;
+    static constexpr int scaleSaveDelayMs = 600;
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+    void mouseEnter(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    void mouseDown(const juce::MouseEvent&) override;
+
+private:
+    void updateScrimBounds();
+    void saveScale();
+    void togglePresetPanel();
+    void toggleHelpMode();
+    void beginHidingTooltip();
+
+    core::ProcessorBase& processor;
+    const Theme theme;
+    juce::SharedResourcePointer<TypefaceCache> typefaces;
+    LookAndFeel lookAndFeel;
+    const int designWidth, designHeight, headerHeight;
+    const int bottomBarHeight;
+    bool inSetup = false;
+    UiBeatTimer beatTimer;
+    DebounceTimer saveTimer;
+    juce::Component root;
+    juce::Component body;
+    Scrim scrim;
+    HeaderBar headerBar;
+    BottomBar bottomBar;
+    PresetPanel presetPanel;
+    TooltipLayer tooltipLayer;
+    int language = i18n::English;
+    Face* face = nullptr;
+    std::unique_ptr<Corner> corner;
+    std::unique_ptr<juce::ParameterAttachment> bypassAttachment;
+};
+
+} // namespace qo::gui

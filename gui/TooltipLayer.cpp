@@ -1,0 +1,91 @@
+#include "gui/TooltipLayer.h"
+
+#include "gui/Fonts.h"
+#include "gui/TypefaceCache.h"
+
+#include <cmath>
+
+namespace qo::gui
+{
+
+TooltipLayer::TooltipLayer(const Theme& t) : theme(t), shadow(t.overlayShadow)
+{
+    setInterceptsMouseClicks(false, false);
+    setAlwaysOnTop(true);
+    setVisible(false);
+}
+
+TooltipLayer::~TooltipLayer()
+{
+    stopTimer();
+}
+
+void TooltipLayer::hide()
+{
+    target = nullptr;
+    pendingHide = true;
+    startTimer(hideDelayMs);
+}
+
+void TooltipLayer::timerCallback()
+{
+    stopTimer();
+    if (pendingHide)
+        setVisible(false);
+    else
+        showNow();
+}
+
+void TooltipLayer::showNow()
+{
+    // A tip popping up mid-drag would cover what is being dragged.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    {
+        startTimer(retryDelayMs);
+        return;
+    }
+    stopTimer();
+    auto* parent = getParentComponent();
+    if (parent == nullptr || target == nullptr || text.isEmpty())
+        return;
+
+    shownText = text;
+    const int measured = (int)std::ceil(fonts::stringWidth(bodyFont(fontHeight), shownText)) + 8;
+    const int innerWidth = std::min(measured, maxTextWidth);
+    lines = std::max(1, measured / std::max(innerWidth, 1) + 1);
+    const int width = innerWidth + 28;
+    const int height = lines * lineHeight + 20;
+
+    const auto area = parent->getLocalArea(target->getParentComponent(), target->getBounds());
+    int x = area.getX() + area.getWidth() / 2 - width / 2;
+    x = x < 2 ? 2 : std::min(x, std::max(2, parent->getWidth() - width - 2));
+    int y = area.getBottom() + 4;
+    if (y + height > parent->getHeight() - 2)
+        y = std::max(2, area.getY() - height - 4);
+
+    setBounds(x, y, width, height);
+    setVisible(true);
+    toFront(false);
+    repaint();
+}
+
+void TooltipLayer::paint(juce::Graphics& g)
+{
+    const auto w = (float)getWidth();
+    const auto h = (float)getHeight();
+    const auto d = [](float v) { return std::max(0.0f, v); };
+    juce::Path panel;
+    panel.addRoundedRectangle(6.0f, 6.0f, d(w - 12.0f), d(h - 12.0f), theme.radiusMedium);
+    shadow.drawForPath(g, panel);
+    g.setColour(theme.control);
+    g.fillPath(panel);
+    g.setColour(theme.controlStroke);
+    g.drawRoundedRectangle(6.5f, 6.5f, d(w - 13.0f), d(h - 13.0f), theme.radiusMedium, 1.0f);
+
+    g.setFont(bodyFont(fontHeight));
+    g.setColour(theme.textSecondary);
+    g.drawFittedText(shownText, 14, 10, std::max(0, getWidth() - 28), std::max(0, getHeight() - 20),
+                     juce::Justification::centredLeft, std::max(3, lines));
+}
+
+} // namespace qo::gui

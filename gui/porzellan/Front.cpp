@@ -1,0 +1,124 @@
+#include "gui/porzellan/Front.h"
+
+#include "diag/DiagLog.h"
+
+namespace qo::gui::porzellan
+{
+
+Front::Front(EditorShell& s, core::ProcessorBase& p, LayoutAssets assets)
+    : shell(s), processor(p), data(std::move(assets.data)), loadError(std::move(assets.error)),
+      plate(assets.plate0, assets.plate1, data.design), buttonLookAndFeel(s.getTheme())
+{
+    if (loadError.isNotEmpty())
+        diag::DiagLog::instance().write("front: %s", loadError.toRawUTF8());
+
+    plate.onRebuilt = [this] { shell.repaint(); };
+    shell.setFace(&plate);
+
+    shell.getScrim().setColour(juce::Colour(scrimColour));
+    shell.getScrim().repaint();
+    shell.getCorner().setShowGrip(false);
+    shell.getCorner().repaint();
+
+    layOutBottomBar();
+    registerStateBoxes();
+    timerCallback();
+    startTimer(pollPeriodMs);
+}
+
+Front::~Front()
+{
+    stopTimer();
+    plate.onRebuilt = nullptr;
+    shell.setFace(nullptr);
+    for (auto& toggle : toggles)
+        toggle->setLookAndFeel(nullptr);
+}
+
+juce::Rectangle<int> Front::placeIn(juce::Component& parent, juce::Rectangle<float> designRect) const
+{
+    return data.toBaseRect(designRect)
+        .translated(-(float)parent.getX(), -(float)parent.getY())
+        .getSmallestIntegerContainer();
+}
+
+void Front::layOutBottomBar()
+{
+    auto& bar = shell.getBottomBar();
+    bar.setFixedBypassBounds(placeIn(bar, data.power.area()));
+    bar.getBypassToggle().setDrawNothing(true);
+    if (auto* delta = bar.getDeltaToggle())
+        delta->setVisible(false);
+    bar.resized();
+    bar.repaint();
+}
+
+Toggle& Front::addFooterToggle(const juce::String& paramId, const juce::String& tooltip)
+{
+    const auto* found = data.findFooterItem(paramId);
+    const auto item = found != nullptr ? *found : LayoutItem{};
+    auto& state = processor.getStateManager();
+    auto toggle =
+        std::make_unique<Toggle>(state, paramId, item.text.isNotEmpty() ? item.text : paramId, tooltip);
+    toggle->setLookAndFeel(&buttonLookAndFeel);
+    auto& bar = shell.getBottomBar();
+    toggle->setBounds(placeIn(bar, item.area()));
+    bar.addAndMakeVisible(*toggle);
+
+    if (auto* value = state.getValueTree().getRawParameterValue(paramId))
+        bindStateBox(item.id, [value] { return value->load() > 0.5f; });
+
+    toggles.push_back(std::move(toggle));
+    return *toggles.back();
+}
+
+void Front::bindStateBox(const juce::String& id, std::function<bool()> predicate)
+{
+    for (auto& source : stateSources)
+        if (source.id == id)
+        {
+            source.predicate = std::move(predicate);
+            return;
+        }
+    stateSources.push_back({id, std::move(predicate)});
+}
+
+void Front::registerStateBoxes()
+{
+    const auto& h = data.header;
+    for (const auto* item : {&h.a, &h.b, &h.undo, &h.redo, &h.help})
+        if (item->hasStateBox)
+            plate.setStateBox(item->id, item->stateBox);
+    if (data.power.hasStateBox)
+        plate.setStateBox("power", data.power.stateBox);
+    for (const auto& item : data.footerItems)
+        if (item.hasStateBox)
+            plate.setStateBox(item.id, item.stateBox);
+
+    if (juce::AudioProcessorParameter* bypass = processor.getBypassParameter())
+        bindStateBox("power", [bypass] { return bypass->getValue() < 0.5f; });
+}
+
+void Front::timerCallback()
+{
+    bool undoChanged = false;
+    for (const auto& source : stateSources)
+    {
+        const bool value = source.predicate ? source.predicate() : false;
+        auto* box = plate.findStateBox(source.id);
+        if (box == nullptr || box->on == value)
+            continue;
+        box->on = value;
+        if (data.design.x > 0 && data.design.y > 0)
+        {
+            const auto area = box->designRect.transformedBy(juce::AffineTransform::scale(
+                (float)shell.getWidth() / data.design.x, (float)shell.getHeight() / data.design.y));
+            shell.repaint(area.getSmallestIntegerContainer().expanded(2));
+        }
+        undoChanged = undoChanged || source.id == "undo" || source.id == "redo";
+    }
+    if (undoChanged)
+        shell.getHeaderBar().refresh();
+}
+
+} // namespace qo::gui::porzellan
