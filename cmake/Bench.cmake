@@ -8,6 +8,11 @@ if(WIN32)
     return()
 endif()
 
+# The editor's panel in a real window; scripts/bench.sh gives it a virtual display.
+add_executable(qodelay-panel-bench bench/PanelBench.cpp)
+qo_use_juce_library(qodelay-panel-bench QoDelay)
+set_target_properties(qodelay-panel-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+
 add_executable(qodelay-hosted-bench bench/HostedBench.cpp)
 qo_use_host(qodelay-hosted-bench)
 target_compile_definitions(qodelay-hosted-bench PRIVATE

@@ -6,10 +6,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # The peers: Calf Vintage Delay, ZamDelay (LV2 and VST3), ACE Delay (Ardour's LV2 set).
 qo_install_packages calf-plugins zam-plugins ardour-lv2-plugins
 qo_configure
-cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target qodelay-bench qodelay-hosted-bench
+cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target qodelay-bench qodelay-hosted-bench qodelay-panel-bench
 native="$("$QO_BUILD/qodelay-bench")"
 echo "$native"
 "$QO_BUILD/qodelay-hosted-bench"
+echo
+xvfb-run -a -s "-screen 0 1600x1200x24" "$QO_ROOT/tests/windows/with-window-manager.sh" "$QO_BUILD/qodelay-panel-bench"
 
 # The same benchmark as a Windows program under Wine, and its time over the native one's.
 qo_configure_windows >/dev/null

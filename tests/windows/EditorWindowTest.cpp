@@ -86,7 +86,7 @@ TEST_F(Vst3Module, EditorPaintsAndShowsWhatTheHostChanges)
     ASSERT_FALSE(area.isEmpty());
     const auto before = screenPixels(area);
     ASSERT_EQ(before.size(), (size_t)area.getWidth() * (size_t)area.getHeight());
-    // Painted: the generic editor's sliders and texts, not an empty window.
+    // Painted: the panel photograph, not an empty window.
     const std::set<uint32_t> colours(before.begin(), before.end());
     EXPECT_GT(colours.size(), 8u);
 
@@ -94,8 +94,12 @@ TEST_F(Vst3Module, EditorPaintsAndShowsWhatTheHostChanges)
     pumpMessages(500);
     EXPECT_EQ(differingPixels(before, screenPixels(area)), 0u);
 
-    setText(*instance, "Mix", "100");
-    setText(*instance, "Feedback", "90");
-    pumpMessages(2000);
-    EXPECT_GT(differingPixels(before, screenPixels(area)), 50u);
+    // The photographed ping-pong button lights, and the bypass scrim veils the panel.
+    setText(*instance, "Ping-Pong", "on");
+    pumpMessages(1000);
+    const auto lit = screenPixels(area);
+    EXPECT_GT(differingPixels(before, lit), 50u);
+    setText(*instance, "Bypass", "on");
+    pumpMessages(1000);
+    EXPECT_GT(differingPixels(lit, screenPixels(area)), (size_t)area.getWidth() * (size_t)area.getHeight() / 2);
 }
