@@ -1,7 +1,8 @@
-// The built VST3's editor in a real top-level window on an X display, loaded through JUCE's VST3
-// hosting as a DAW loads it: what the screen shows is read back from the X server, and clicks
-// and drags arrive through XTest, so they take the same road as a user's mouse. Runs on a
-// display with a window manager (CTest starts Xvfb and openbox; see EditorWindowTests.cmake).
+// The built VST3's editor in a real top-level window on an X display, loaded
+// through JUCE's VST3 hosting as a DAW loads it: what the screen shows is read
+// back from the X server, and clicks and drags arrive through XTest, so they
+// take the same road as a user's mouse. Runs on a display with a window manager
+// (CTest starts Xvfb and openbox; see EditorWindowTests.cmake).
 
 #include "tests/diag/LogLines.h"
 #include "tests/support/HostedParameters.h"
@@ -22,8 +23,9 @@
 
 namespace juce
 {
-// One turn of the host's Linux event loop (juce_linux_Messaging.cpp). JUCE's modal dispatch loop
-// is compiled out here (JUCE_MODAL_LOOPS_PERMITTED=0), so the test turns the loop itself.
+// One turn of the host's Linux event loop (juce_linux_Messaging.cpp). JUCE's
+// modal dispatch loop is compiled out here (JUCE_MODAL_LOOPS_PERMITTED=0), so
+// the test turns the loop itself.
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 } // namespace juce
 
@@ -50,8 +52,9 @@ struct LayoutBox
     float x1, y1, x2, y2;
 };
 
-// Where the editor draws live things over the photograph: taps and meter windows, the three
-// knobs with their value texts below them, the sync and mix pills and the preset name.
+// Where the editor draws live things over the photograph: taps and meter
+// windows, the three knobs with their value texts below them, the sync and mix
+// pills and the preset name.
 constexpr std::array<LayoutBox, 9> liveAreas{{
     {24, 66, 676, 306},
     {690, 66, 777, 306},
@@ -97,8 +100,9 @@ juce::Point<int> toWindow(float x, float y, juce::Rectangle<int> window)
             juce::roundToInt(y * (float)window.getHeight() / layoutHeight)};
 }
 
-// Everything of a window that is not the bare photograph: live areas and state boxes, each grown
-// by the few pixels over which resampling blends it into its surroundings, and the corner.
+// Everything of a window that is not the bare photograph: live areas and state
+// boxes, each grown by the few pixels over which resampling blends it into its
+// surroundings, and the corner.
 juce::RectangleList<int> notPhotograph(juce::Rectangle<int> window)
 {
     juce::RectangleList<int> areas;
@@ -110,9 +114,10 @@ juce::RectangleList<int> notPhotograph(juce::Rectangle<int> window)
     return areas;
 }
 
-// Turns the host's event loop for a while. The plug-in's own JUCE copy hands its file
-// descriptors (its message queue, which its timers post to, and its X connection) to the host
-// through the IRunLoop of the editor's frame, so this drives the plug-in's timers and paints too.
+// Turns the host's event loop for a while. The plug-in's own JUCE copy hands
+// its file descriptors (its message queue, which its timers post to, and its X
+// connection) to the host through the IRunLoop of the editor's frame, so this
+// drives the plug-in's timers and paints too.
 void pump(int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
@@ -121,8 +126,8 @@ void pump(int milliseconds)
             juce::Thread::sleep(2);
 }
 
-// Pumps until `done` holds or the deadline passes; generous deadlines, so a slow machine only
-// waits longer.
+// Pumps until `done` holds or the deadline passes; generous deadlines, so a
+// slow machine only waits longer.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 8000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
@@ -136,8 +141,9 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 8000)
     }
 }
 
-// A plate photograph scaled to a window by averaging the source area under each window pixel:
-// a reference independent of the editor's own resampler, close enough for the tolerances below.
+// A plate photograph scaled to a window by averaging the source area under each
+// window pixel: a reference independent of the editor's own resampler, close
+// enough for the tolerances below.
 juce::Image areaAverage(const juce::Image& source, int width, int height)
 {
     const int sw = source.getWidth(), sh = source.getHeight();
@@ -202,7 +208,8 @@ juce::Image veiled(const juce::Image& image)
     return copy;
 }
 
-// How far a screen picture lies from a reference, per pixel the largest channel difference.
+// How far a screen picture lies from a reference, per pixel the largest channel
+// difference.
 struct Difference
 {
     double mean = 0;
@@ -251,12 +258,16 @@ Difference difference(const juce::Image& screen, const juce::Image& reference, j
     return result;
 }
 
-// The tolerance of a screen picture against the area-averaged photograph. The editor resamples
-// with a sharper filter than the reference's box, so single pixels on fine print differ a lot;
-// a soft (stretched) picture, another plate, a shift or a missing background do not pass.
+// The tolerance of a screen picture against the area-averaged photograph. The
+// editor resamples with a sharper filter than the reference's box: a sharp
+// picture at the window's size lies within a mean of about 0.4 and a 99th
+// percentile of about 6 of it. A picture stretched from another size, as the
+// editor shows while it is being resized, reaches 15 and more at the 99th
+// percentile, and another plate, a shift, a veil or a missing background much
+// more.
 bool matches(const Difference& d)
 {
-    return d.pixels > 0 && d.mean < 6.0 && d.p99 < 40;
+    return d.pixels > 0 && d.mean < 1.5 && d.p99 <= 10;
 }
 
 juce::Image loadPlate(const char* name)
@@ -264,7 +275,8 @@ juce::Image loadPlate(const char* name)
     return juce::ImageFileFormat::loadFrom(juce::File(QO_ASSETS_DIR).getChildFile(name));
 }
 
-// The editor's window as the screen shows it, saved for a reviewer as <name>.png.
+// The editor's window as the screen shows it, saved for a reviewer as
+// <name>.png.
 void saveShot(const juce::Image& image, const juce::String& name)
 {
     const auto folder = juce::File(QO_SHOT_DIR);
@@ -281,7 +293,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(screen.isUsable()) << "needs an X display with XTest (CTest runs this under xvfb-run)";
-        // The pointer rests off every window, so no tooltip shows while nothing is clicked.
+        // The pointer rests off every window, so no tooltip shows while nothing is
+        // clicked.
         parkPointer();
     }
 
@@ -308,7 +321,8 @@ protected:
         return editor;
     }
 
-    // The editor's window on the screen, from the X server's own idea of where it lies.
+    // The editor's window on the screen, from the X server's own idea of where it
+    // lies.
     juce::Rectangle<int> windowArea(juce::Component& editor) const
     {
         auto* peer = editor.getPeer();
@@ -345,33 +359,325 @@ protected:
         return home.appData().getChildFile("Qo Audio/diag/QoDelay-" + juce::String((int)getpid()) + ".log");
     }
 
-    // Declared first: the instances and editors, which write into it, go before it.
+    // Declared first: the instances and editors, which write into it, go before
+    // it.
     TempHome home;
     X11Screen screen;
     qo::tools::host::PluginHost host;
 };
+// The plate photograph under a window of the given size, as the editor should
+// show it.
+struct Plates
+{
+    juce::Image unlit, lit; // plate0: bypassed, every button dark; plate1:
+                            // running, every button lit
+
+    static const Plates& resampledTo(int width, int height)
+    {
+        static std::map<std::pair<int, int>, Plates> cache;
+        auto& plates = cache[{width, height}];
+        if (!plates.unlit.isValid())
+        {
+            static const auto plate0 = loadPlate("plate0.jpg"), plate1 = loadPlate("plate1.jpg");
+            plates.unlit = areaAverage(plate0, width, height);
+            plates.lit = areaAverage(plate1, width, height);
+        }
+        return plates;
+    }
+};
+
+// The inside of a state box, away from its edges, where resampling blends it
+// with its surroundings.
+juce::Rectangle<int> insideOf(const StateBox& box, juce::Rectangle<int> window)
+{
+    return toWindow(box.box, window).reduced(3);
+}
+
+// Whether the screen shows a state box lit (plate1) rather than unlit (plate0).
+testing::AssertionResult showsBox(const juce::Image& shot, const StateBox& box, bool lit, bool veil = false)
+{
+    const auto window = shot.getBounds();
+    const auto& plates = Plates::resampledTo(window.getWidth(), window.getHeight());
+    const auto unlit = veil ? veiled(plates.unlit) : plates.unlit;
+    const auto litPlate = veil ? veiled(plates.lit) : plates.lit;
+    const auto inside = insideOf(box, window);
+    const auto toUnlit = difference(shot, unlit, inside), toLit = difference(shot, litPlate, inside);
+    const auto& wanted = lit ? toLit : toUnlit;
+    const auto& other = lit ? toUnlit : toLit;
+    // Inside a small box the reference's blur costs more (fine print: a mean up
+    // to about 9), while the plates differ there by a mean of 20 and more.
+    if (wanted.mean < 12 && wanted.mean * 2 < other.mean)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << box.id << " should show " << (lit ? "plate1 (lit)" : "plate0 (unlit)") << ": to plate0 "
+           << toUnlit << "; to plate1 " << toLit;
+}
+
+// The bare photograph outside the live areas and state boxes.
+Difference fromPhotograph(const juce::Image& shot, bool veil = false)
+{
+    const auto& plates = Plates::resampledTo(shot.getWidth(), shot.getHeight());
+    return difference(shot, veil ? veiled(plates.unlit) : plates.unlit, shot.getBounds(),
+                      notPhotograph(shot.getBounds()));
+}
+
+// ui-scale.txt before the editor opens (none: no file) and the window it must
+// open.
+struct OpeningScale
+{
+    const char* fileText;
+    int width, height;
+};
+
+void PrintTo(const OpeningScale& scale, std::ostream* out)
+{
+    *out << "ui-scale.txt " << (scale.fileText == nullptr ? "absent" : scale.fileText) << " -> "
+         << scale.width << "x" << scale.height;
+}
+
+class EditorWindowOpening : public EditorWindow, public testing::WithParamInterface<OpeningScale>
+{
+};
 } // namespace
 
-TEST_F(EditorWindow, OpensInARealWindowAndPaints)
+TEST_P(EditorWindowOpening, OpensAtTheRememberedScaleShowingThePhotograph)
+{
+    const auto scale = GetParam();
+    if (scale.fileText != nullptr)
+    {
+        ASSERT_TRUE(uiScaleFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE(uiScaleFile().replaceWithText(scale.fileText));
+    }
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    auto editor = open(*instance);
+    ASSERT_NE(editor, nullptr);
+
+    juce::Image shot;
+    Difference d;
+    pumpUntil(
+        [&]
+        {
+            shot = grabWindow(*editor);
+            d = fromPhotograph(shot);
+            return shot.getWidth() == scale.width && shot.getHeight() == scale.height && matches(d);
+        });
+    saveShot(shot, juce::String("open-") + (scale.fileText == nullptr ? "nofile" : scale.fileText) + "-" +
+                       juce::String(scale.width) + "x" + juce::String(scale.height));
+    EXPECT_EQ(editor->getWidth(), scale.width);
+    EXPECT_EQ(editor->getHeight(), scale.height);
+    EXPECT_TRUE(matches(d)) << d;
+}
+
+INSTANTIATE_TEST_SUITE_P(UiScaleFile, EditorWindowOpening,
+                         testing::Values(OpeningScale{nullptr, 640, 496}, OpeningScale{"1.5", 960, 744},
+                                         OpeningScale{"0.74", 480, 372}, OpeningScale{"3", 640, 496}));
+
+TEST_F(EditorWindow, ButtonsLitAtOpenAreThePowerOfTheRunningEffectAndTheActiveSlotA)
 {
     auto instance = load();
     ASSERT_NE(instance, nullptr);
     auto editor = open(*instance);
     ASSERT_NE(editor, nullptr);
-    ASSERT_FALSE(windowArea(*editor).isEmpty());
 
-    // Painted: many colours, not an empty or black window.
+    const auto litAtOpen = [](const StateBox& box)
+    { return juce::String(box.id) == "power" || juce::String(box.id) == "a"; };
     juce::Image shot;
-    const auto painted = pumpUntil(
+    pumpUntil(
         [&]
         {
             shot = grabWindow(*editor);
-            std::set<juce::uint32> colours;
-            for (int y = 0; y < shot.getHeight(); y += 3)
-                for (int x = 0; x < shot.getWidth(); x += 3)
-                    colours.insert(shot.getPixelAt(x, y).getARGB());
-            return colours.size() > 50;
+            return std::all_of(stateBoxes.begin(), stateBoxes.end(),
+                               [&](const StateBox& box)
+                               { return (bool)showsBox(shot, box, litAtOpen(box)); });
         });
-    saveShot(shot, "opened");
-    EXPECT_TRUE(painted);
+    saveShot(shot, "state-at-open");
+    for (const auto& box : stateBoxes)
+        EXPECT_TRUE(showsBox(shot, box, litAtOpen(box)));
+}
+
+TEST_F(EditorWindow, HostSwitchesShowOnThePanelAndThePowerButtonClicksThroughTheBypassVeil)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    auto* bypass = parameterNamed(*instance, "Bypass");
+    auto* pingpong = parameterNamed(*instance, "Ping-Pong");
+    ASSERT_NE(bypass, nullptr);
+    ASSERT_NE(pingpong, nullptr);
+    auto editor = open(*instance);
+    ASSERT_NE(editor, nullptr);
+
+    // The effect runs: the power button is lit.
+    juce::Image shot;
+    pumpUntil(
+        [&]
+        {
+            shot = grabWindow(*editor);
+            return showsBox(shot, powerBox, true);
+        });
+    saveShot(shot, "state-running");
+    EXPECT_TRUE(showsBox(shot, powerBox, true));
+
+    // Ping-pong from the host lights its switch.
+    pingpong->setValueNotifyingHost(1.0f);
+    pumpUntil(
+        [&]
+        {
+            shot = grabWindow(*editor);
+            return showsBox(shot, pingpongBox, true);
+        });
+    saveShot(shot, "state-pingpong");
+    EXPECT_TRUE(showsBox(shot, pingpongBox, true));
+
+    // Bypass from the host: the whole panel is veiled and the power button goes
+    // dark beneath.
+    bypass->setValueNotifyingHost(1.0f);
+    Difference veiledPanel;
+    pumpUntil(
+        [&]
+        {
+            shot = grabWindow(*editor);
+            veiledPanel = fromPhotograph(shot, true);
+            return matches(veiledPanel) && showsBox(shot, powerBox, false, true);
+        });
+    saveShot(shot, "state-bypassed");
+    EXPECT_TRUE(matches(veiledPanel)) << veiledPanel;
+    EXPECT_TRUE(showsBox(shot, powerBox, false, true));
+
+    // A real click on the power button, through the veil, turns bypass off in the
+    // host.
+    const auto window = juce::Rectangle<int>(editor->getWidth(), editor->getHeight());
+    click(*editor, toWindow(42, 584, window));
+    parkPointer();
+    EXPECT_TRUE(pumpUntil([&] { return bypass->getValue() < 0.5f; })) << "Bypass is still on in the host";
+    pumpUntil(
+        [&]
+        {
+            shot = grabWindow(*editor);
+            return matches(fromPhotograph(shot)) && showsBox(shot, powerBox, true);
+        });
+    saveShot(shot, "state-power-clicked");
+    EXPECT_TRUE(matches(fromPhotograph(shot))) << fromPhotograph(shot);
+    EXPECT_TRUE(showsBox(shot, powerBox, true));
+}
+
+TEST_F(EditorWindow, CornerDragResizesAtFixedAspectSharpensAndRemembersTheScale)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    auto editor = open(*instance);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return matches(fromPhotograph(grabWindow(*editor))); }));
+    ASSERT_EQ(editor->getWidth(), designWidth);
+
+    // Press inside the corner's 16 × 16 area and drag by a quarter of the size,
+    // in steps, as a hand does.
+    const auto origin = windowArea(*editor).getPosition();
+    const auto start = origin + juce::Point<int>(designWidth - 10, designHeight - 10);
+    const juce::Point<int> by(160, 124);
+    screen.moveTo(start);
+    pump(100);
+    screen.press();
+    pump(100);
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+    {
+        screen.moveTo(start + by * i / steps);
+        pump(60);
+    }
+    saveShot(grabWindow(*editor), "resize-dragging");
+    screen.release();
+    pump(50);
+    saveShot(grabWindow(*editor), "resize-released");
+    parkPointer();
+
+    const auto width = editor->getWidth(), height = editor->getHeight();
+    EXPECT_NEAR(width, designWidth + by.x, 8);
+    // The aspect stays 640:496, up to the rounding of one side.
+    EXPECT_NEAR(height, width * designHeight / (double)designWidth, 1.0);
+
+    // The picture is rebuilt sharp at the new size soon after the drag stops.
+    juce::Image shot;
+    Difference d;
+    pumpUntil(
+        [&]
+        {
+            shot = grabWindow(*editor);
+            d = fromPhotograph(shot);
+            return matches(d);
+        },
+        3000);
+    saveShot(shot, "resize-settled");
+    EXPECT_EQ(shot.getWidth(), width);
+    EXPECT_TRUE(matches(d)) << d;
+
+    // And the new scale is remembered for the next editor.
+    const auto expected = juce::String(width / (double)designWidth, 4);
+    EXPECT_TRUE(pumpUntil([&] { return uiScaleFile().loadFileAsString() == expected; }, 3000))
+        << "ui-scale.txt holds \"" << uiScaleFile().loadFileAsString() << "\", not \"" << expected << "\"";
+}
+
+namespace
+{
+// The diagnostic log is the plug-in's, per process: it opens in the HOME of the
+// test that first loaded the plug-in, which may be gone by now. The process
+// still holds it open, so it is read through that descriptor.
+juce::StringArray pluginLogLines()
+{
+    const auto name = "QoDelay-" + juce::String((int)getpid()) + ".log";
+    for (const auto& entry : juce::File("/proc/self/fd").findChildFiles(juce::File::findFiles, false))
+    {
+        char target[4096]{};
+        const auto length = readlink(entry.getFullPathName().toRawUTF8(), target, sizeof(target) - 1);
+        if (length > 0 &&
+            juce::String(target).upToFirstOccurrenceOf(" (deleted)", false, false).endsWith(name))
+        {
+            juce::StringArray lines;
+            lines.addLines(entry.loadFileAsString());
+            return lines;
+        }
+    }
+    return {};
+}
+
+juce::StringArray editorLines(const juce::StringArray& lines, int from)
+{
+    juce::StringArray result;
+    for (int i = from; i < lines.size(); ++i)
+    {
+        const auto message = lines[i].fromFirstOccurrenceOf("] ", false, false);
+        if (message.startsWith("editor "))
+            result.add(message);
+    }
+    return result;
+}
+} // namespace
+
+TEST_F(EditorWindow, TwoEditorsOpenAndOneClosedLogTheirCounts)
+{
+    auto first = load(), second = load();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const auto before = pluginLogLines().size();
+
+    auto firstEditor = open(*first, {40, 40});
+    auto secondEditor = open(*second, {720, 40});
+    ASSERT_NE(firstEditor, nullptr);
+    ASSERT_NE(secondEditor, nullptr);
+    pumpUntil([&] { return matches(fromPhotograph(grabWindow(*secondEditor))); });
+    saveShot(screen.grab(windowArea(*firstEditor).getUnion(windowArea(*secondEditor))), "two-editors");
+    secondEditor.reset();
+
+    const juce::StringArray expected{"editor OPEN  (now 1)", "editor OPEN  (now 2)", "editor CLOSE (now 1)"};
+    juce::StringArray lines, logged;
+    pumpUntil(
+        [&]
+        {
+            lines = pluginLogLines();
+            logged = editorLines(lines, before);
+            return logged.size() >= expected.size();
+        },
+        3000);
+    EXPECT_EQ(logged.joinIntoString(" | ").toStdString(), expected.joinIntoString(" | ").toStdString())
+        << "in " << lines.size() << " log lines";
 }
