@@ -591,6 +591,8 @@ TEST_F(EditorWindow, CornerDragResizesAtFixedAspectSharpensAndRemembersTheScale)
     saveShot(grabWindow(*editor), "resize-released");
     parkPointer();
 
+    // The host's window follows the plug-in's resize request as its messages arrive.
+    pumpUntil([&] { return std::abs(editor->getWidth() - (designWidth + by.x)) <= 8; }, 3000);
     const auto width = editor->getWidth(), height = editor->getHeight();
     EXPECT_NEAR(width, designWidth + by.x, 8);
     // The aspect stays 640:496, up to the rounding of one side.
