@@ -95,6 +95,11 @@ void Front::registerStateBoxes()
         if (item.hasStateBox)
             plate.setStateBox(item.id, item.stateBox);
 
+    auto& state = processor.getStateManager();
+    bindStateBox("a", [&state] { return state.getActiveSlot() == 0; });
+    bindStateBox("b", [&state] { return state.getActiveSlot() == 1; });
+    auto& tooltips = shell.getTooltipLayer();
+    bindStateBox("help", [&tooltips] { return tooltips.isHelpMode(); });
     if (juce::AudioProcessorParameter* bypass = processor.getBypassParameter())
         bindStateBox("power", [bypass] { return bypass->getValue() < 0.5f; });
 }
