@@ -25,6 +25,15 @@ set(QO_TEST_SOURCES
     tests/diag/DiagLogTest.cpp
     tests/diag/WatchdogTest.cpp
     tests/fuzz/RegressionTest.cpp
+    tests/gui/EditorShellTest.cpp
+    tests/gui/I18nTest.cpp
+    tests/gui/LookAndFeelTest.cpp
+    tests/gui/ThemeTest.cpp
+    tests/gui/ToggleTest.cpp
+    tests/gui/TypefaceCacheTest.cpp
+    tests/gui/porzellan/DataTest.cpp
+    tests/gui/porzellan/FrontTest.cpp
+    tests/gui/porzellan/PlateTest.cpp
     tests/qodelay/ConcurrencyTest.cpp
     tests/qodelay/FastPathTest.cpp
     tests/qodelay/ProcessorTest.cpp
@@ -59,6 +68,10 @@ add_test(NAME presets-as-user
     COMMAND "${CMAKE_COMMAND}" "-DTESTS=$<TARGET_FILE:qodelay-tests>" -DFILTER=PresetManagerTest.*
             -P "${CMAKE_SOURCE_DIR}/tests/support/RunAsUser.cmake")
 set_tests_properties(presets-as-user PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
+add_test(NAME gui-settings-as-user
+    COMMAND "${CMAKE_COMMAND}" "-DTESTS=$<TARGET_FILE:qodelay-tests>" -DFILTER=EditorShellSettings.*
+            -P "${CMAKE_SOURCE_DIR}/tests/support/RunAsUser.cmake")
+set_tests_properties(gui-settings-as-user PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
 
 add_executable(qodelay-bundle-tests tests/TestMain.cpp tests/integration/BundleTest.cpp tests/integration/HostStressTest.cpp)
 qo_use_host(qodelay-bundle-tests)
