@@ -15,9 +15,11 @@ RoundToggle::RoundToggle(core::StateManager& state, const juce::String& paramete
         stateManager = &state;
         attachment = std::make_unique<juce::ParameterAttachment>(
             *found,
-            [this](float value)
+            [this](float)
             {
-                on = value > 0.5f;
+                // The attachment hands over the value snapped to the parameter's interval, which
+                // rounds a switch at exactly 0.5 up to 1; on means above one half.
+                on = parameter->getValue() > 0.5f;
                 repaint();
             },
             nullptr);

@@ -173,7 +173,8 @@ Data Data::parse(const juce::String& text, juce::String* error)
             *error = result.getErrorMessage();
         return {};
     }
-    if (!root.isObject())
+    // JUCE 7 counts an array as an object too.
+    if (root.getDynamicObject() == nullptr)
     {
         if (error != nullptr)
             *error = "not a JSON object";
