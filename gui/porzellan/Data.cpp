@@ -154,6 +154,9 @@ bool parseColour(const juce::String& text, juce::Colour& colour)
 juce::var lookupPath(const juce::var& json, const juce::String& path)
 {
     auto current = json;
+    // An empty path names no key, so it finds nothing rather than the whole object.
+    if (path.isEmpty())
+        return {};
     for (const auto& part : juce::StringArray::fromTokens(path, ".", {}))
     {
         if (!current.isObject() || !current.hasProperty(part))
@@ -213,7 +216,7 @@ Data Data::parse(const juce::String& text, juce::String* error)
 
     if (auto* fonts = property(root, "fonts").getDynamicObject())
         for (const auto& member : fonts->getProperties())
-            if (member.value.isObject())
+            if (member.value.isObject() && !member.value.isArray())
                 data.fonts[member.name.toString()] = {stringOr(property(member.value, "file")),
                                                       stringOr(property(member.value, "family")),
                                                       (int)numberOr(property(member.value, "weight"), 400.0f),
