@@ -6,6 +6,7 @@
 
 #include "diag/DiagLog.h"
 #include "tests/diag/LogLines.h"
+#include "tests/support/MessageLoop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,38 +19,8 @@
 #include <string>
 #include <vector>
 
-namespace juce
-{
-// One turn of JUCE's Linux event loop (juce_linux_Messaging.cpp): the modal dispatch loop is
-// compiled out of this build, so the tests turn the loop themselves.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace qo::test
 {
-
-// Runs timers and posted messages for a while.
-inline void pumpMessages(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(2);
-}
-
-// Pumps until done holds or a generous deadline passes, so a slow machine only waits longer.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    for (;;)
-    {
-        if (done())
-            return true;
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pumpMessages(10);
-    }
-}
 
 inline juce::MouseEvent mouseEvent(juce::Component& target, juce::Point<float> position, bool buttonDown)
 {

@@ -6,6 +6,7 @@
 
 #include "tests/diag/LogLines.h"
 #include "tests/support/HostedParameters.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/X11Screen.h"
 #include "tools/host/PluginHost.h"
@@ -21,15 +22,9 @@
 #include <set>
 #include <vector>
 
-namespace juce
-{
-// One turn of the host's Linux event loop (juce_linux_Messaging.cpp). JUCE's
-// modal dispatch loop is compiled out here (JUCE_MODAL_LOOPS_PERMITTED=0), so
-// the test turns the loop itself.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 using qo::test::parameterNamed;
+using qo::test::pumpMessages;
+using qo::test::pumpUntil;
 using qo::test::TempHome;
 using qo::test::X11Screen;
 
@@ -112,33 +107,6 @@ juce::RectangleList<int> notPhotograph(juce::Rectangle<int> window)
         areas.add(toWindow(box.box, window).expanded(3));
     areas.add({window.getWidth() - 18, window.getHeight() - 18, 18, 18});
     return areas;
-}
-
-// Turns the host's event loop for a while. The plug-in's own JUCE copy hands
-// its file descriptors (its message queue, which its timers post to, and its X
-// connection) to the host through the IRunLoop of the editor's frame, so this
-// drives the plug-in's timers and paints too.
-void pump(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(2);
-}
-
-// Pumps until `done` holds or the deadline passes; generous deadlines, so a
-// slow machine only waits longer.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 8000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    for (;;)
-    {
-        if (done())
-            return true;
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pump(40);
-    }
 }
 
 // A plate photograph scaled to a window by averaging the source area under each
@@ -345,11 +313,11 @@ protected:
     {
         const auto at = windowArea(editor).getPosition() + windowPoint;
         screen.moveTo(at);
-        pump(100);
+        pumpMessages(100);
         screen.press();
-        pump(100);
+        pumpMessages(100);
         screen.release();
-        pump(100);
+        pumpMessages(100);
     }
 
     juce::File uiScaleFile() const { return home.appData().getChildFile("Qo Audio/QoDelay/ui-scale.txt"); }
@@ -576,18 +544,18 @@ TEST_F(EditorWindow, CornerDragResizesAtFixedAspectSharpensAndRemembersTheScale)
     const auto start = origin + juce::Point<int>(designWidth - 10, designHeight - 10);
     const juce::Point<int> by(160, 124);
     screen.moveTo(start);
-    pump(100);
+    pumpMessages(100);
     screen.press();
-    pump(100);
+    pumpMessages(100);
     constexpr int steps = 8;
     for (int i = 1; i <= steps; ++i)
     {
         screen.moveTo(start + by * i / steps);
-        pump(60);
+        pumpMessages(60);
     }
     saveShot(grabWindow(*editor), "resize-dragging");
     screen.release();
-    pump(50);
+    pumpMessages(50);
     saveShot(grabWindow(*editor), "resize-released");
     parkPointer();
 
