@@ -60,8 +60,8 @@ Knob::Knob(core::StateManager& state, const juce::String& parameterId, const juc
         setEnabled(false);
         return;
     }
-    attachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(state.getValueTree(), parameterId, slider);
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(state.getValueTree(),
+                                                                                        parameterId, slider);
 
     slider.setRotaryParameters((float)startAngle, (float)endAngle, true);
     const auto& range = parameter->getNormalisableRange();
@@ -104,8 +104,8 @@ Knob::~Knob()
     attachment.reset();
 }
 
-void Knob::setFixedLayout(juce::Rectangle<int> dial, juce::Rectangle<int> chipBounds, juce::Point<float> centre,
-                          float radius)
+void Knob::setFixedLayout(juce::Rectangle<int> dial, juce::Rectangle<int> chipBounds,
+                          juce::Point<float> centre, float radius)
 {
     fixedLayout = true;
     dialArea = dial;
@@ -203,8 +203,9 @@ void Knob::paintBuiltIn(juce::Graphics& g)
     const auto scale = deviceScaleOf(g);
     if (!dialBody.isValid() || std::abs(scale - dialBodyScale) > 0.01f)
         renderDialBody(dial, scale);
-    g.drawImageTransformed(dialBody, juce::AffineTransform::scale(1.0f / scale)
-                                         .translated(dial.getX() - 8.0f, dial.getY() - 8.0f));
+    g.drawImageTransformed(
+        dialBody,
+        juce::AffineTransform::scale(1.0f / scale).translated(dial.getX() - 8.0f, dial.getY() - 8.0f));
 
     const auto p = getDrawnProportion();
     const auto angle0 = (float)startAngle, angle1 = (float)endAngle;
@@ -226,8 +227,8 @@ void Knob::paintBuiltIn(juce::Graphics& g)
     if (lit)
     {
         g.setColour(theme.accentSoft);
-        g.strokePath(arc, juce::PathStrokeType(stroke.getStrokeThickness() * 2.4f, juce::PathStrokeType::curved,
-                                               juce::PathStrokeType::rounded));
+        g.strokePath(arc, juce::PathStrokeType(stroke.getStrokeThickness() * 2.4f,
+                                               juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
     g.setColour(lit ? theme.accent : theme.arcIdle);
     g.strokePath(arc, stroke);
@@ -250,8 +251,8 @@ void Knob::renderDialBody(juce::Rectangle<float> dial, float scale)
     disc.addEllipse(local);
     bodyShadow.drawForPath(g, disc);
     contactShadow.drawForPath(g, disc);
-    g.setGradientFill(juce::ColourGradient::vertical(theme.knobShade0, local.getY(), theme.knobShade2,
-                                                     local.getBottom()));
+    g.setGradientFill(
+        juce::ColourGradient::vertical(theme.knobShade0, local.getY(), theme.knobShade2, local.getBottom()));
     g.fillPath(disc);
     innerHighlight.drawForPath(g, disc);
 }

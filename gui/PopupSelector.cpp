@@ -84,7 +84,8 @@ void PopupSelector::ListOverlay::mouseWheelMove(const juce::MouseEvent&, const j
 {
     if (maxScroll <= 0)
         return;
-    const int next = juce::jlimit(0, maxScroll, scroll - juce::roundToInt(wheel.deltaY * 3.0f * (float)rowHeight));
+    const int next =
+        juce::jlimit(0, maxScroll, scroll - juce::roundToInt(wheel.deltaY * 3.0f * (float)rowHeight));
     if (next != scroll)
     {
         scroll = next;
@@ -135,8 +136,8 @@ void PopupSelector::ListOverlay::paint(juce::Graphics& g)
         }
         const bool current = i == owner->selectedIndex;
         g.setColour(current ? theme.textPrimary : theme.textSecondary);
-        g.drawText(choices[i], 20, top, std::max(0, getWidth() - 40), rowHeight, juce::Justification::centredLeft,
-                   true);
+        g.drawText(choices[i], 20, top, std::max(0, getWidth() - 40), rowHeight,
+                   juce::Justification::centredLeft, true);
         if (current)
         {
             g.setColour(theme.toggleOn);
@@ -165,9 +166,9 @@ PopupSelector::PopupSelector(core::StateManager& state, const juce::String& para
         [this](float newValue)
         {
             // A damaged project may hold NaN, which is no index: show the default choice.
-            const auto index = std::isfinite(newValue)
-                                   ? newValue
-                                   : parameter->convertFrom0to1(parameter->getDefaultValue());
+            const auto defaultValue =
+                static_cast<juce::AudioProcessorParameter*>(parameter)->getDefaultValue();
+            const auto index = std::isfinite(newValue) ? newValue : parameter->convertFrom0to1(defaultValue);
             selectedIndex = juce::jlimit(0, choices.size() - 1, juce::roundToInt(index));
             repaint();
         },

@@ -17,8 +17,8 @@ float deviceScaleOf(juce::Graphics& g)
 
 ShadowRenderer::ShadowRenderer(juce::Colour c, float blurRadius, juce::Point<float> shadowOffset,
                                float shadowSpread, Kind shadowKind)
-    : colour(c), radius(std::max(0.0f, blurRadius)), offset(shadowOffset), spread(std::max(0.0f, shadowSpread)),
-      kind(shadowKind)
+    : colour(c), radius(std::max(0.0f, blurRadius)), offset(shadowOffset),
+      spread(std::max(0.0f, shadowSpread)), kind(shadowKind)
 {
 }
 
@@ -39,9 +39,8 @@ void ShadowRenderer::drawForPath(juce::Graphics& g, const juce::Path& path)
     if (kind == Kind::Inner)
         g.reduceClipRegion(path);
     g.setColour(colour);
-    g.drawImageTransformed(mask,
-                           juce::AffineTransform::scale(1.0f / scale).translated(maskOrigin.x, maskOrigin.y),
-                           true);
+    g.drawImageTransformed(
+        mask, juce::AffineTransform::scale(1.0f / scale).translated(maskOrigin.x, maskOrigin.y), true);
 }
 
 void ShadowRenderer::render(const juce::Path& path, float scale)

@@ -22,8 +22,8 @@ juce::Colour glowColourOf(const Theme& t)
     auto colour = t.chipGlowColour.getAlpha() != 0 ? t.chipGlowColour
                   : t.chipText.getAlpha() != 0     ? t.chipText
                                                    : t.textPrimary;
-    const auto alpha = juce::jlimit(0, 255,
-                                    juce::roundToInt((float)colour.getAlpha() * juce::jlimit(0.0f, 1.0f, t.chipGlow)));
+    const auto alpha = juce::jlimit(
+        0, 255, juce::roundToInt((float)colour.getAlpha() * juce::jlimit(0.0f, 1.0f, t.chipGlow)));
     return colour.withAlpha((juce::uint8)alpha);
 }
 } // namespace
@@ -84,7 +84,8 @@ juce::String ValueChip::getValueText() const
     return parameter->getText(normalisedValue(), 1024);
 }
 
-juce::String ValueChip::normaliseTypedText(const juce::String& typed, const juce::RangedAudioParameter& parameter)
+juce::String ValueChip::normaliseTypedText(const juce::String& typed,
+                                           const juce::RangedAudioParameter& parameter)
 {
     const auto text = typed.replace(unicodeMinus, "-").replaceCharacter(',', '.').trim();
     const bool frequency = parameter.getText(1.0f, 0).containsIgnoreCase("hz") ||
@@ -155,7 +156,8 @@ void ValueChip::mouseDoubleClick(const juce::MouseEvent&)
         return;
     const auto& range = parameter->getNormalisableRange();
     stateManager.beginUndoStep();
-    attachment->setValueAsCompleteGesture(range.snapToLegalValue(range.convertFrom0to1(parameter->getDefaultValue())));
+    attachment->setValueAsCompleteGesture(
+        range.snapToLegalValue(range.convertFrom0to1(parameter->getDefaultValue())));
 }
 
 void ValueChip::openEditor()
@@ -251,7 +253,8 @@ void ValueChip::paint(juce::Graphics& g)
 
 void ValueChip::paintPill(juce::Graphics& g)
 {
-    const juce::Rectangle<float> r(1.0f, 1.0f, clamped((float)getWidth() - 2.0f), clamped((float)getHeight() - 2.0f));
+    const juce::Rectangle<float> r(1.0f, 1.0f, clamped((float)getWidth() - 2.0f),
+                                   clamped((float)getHeight() - 2.0f));
     const auto corner = juce::jlimit(0.0f, 0.5f, theme.chipRadius) * r.getHeight();
     if (theme.chipPill)
     {
@@ -260,7 +263,8 @@ void ValueChip::paintPill(juce::Graphics& g)
         pillShadow.drawForPath(g, pill);
         g.setColour(theme.control);
         g.fillPath(pill);
-        const juce::Rectangle<float> outline(1.5f, 1.5f, clamped(r.getWidth() - 1.0f), clamped(r.getHeight() - 1.0f));
+        const juce::Rectangle<float> outline(1.5f, 1.5f, clamped(r.getWidth() - 1.0f),
+                                             clamped(r.getHeight() - 1.0f));
         if (active)
         {
             g.setColour(theme.activeStroke.withAlpha((juce::uint8)230));
@@ -277,8 +281,8 @@ void ValueChip::paintPill(juce::Graphics& g)
 
     const auto text = getValueText();
     g.setColour(theme.chipText.getAlpha() != 0 ? theme.chipText : theme.textPrimary);
-    const auto height =
-        theme.chipTypeface != nullptr ? theme.chipFontSize : std::min(r.getHeight() * 0.68f, theme.chipFontSize);
+    const auto height = theme.chipTypeface != nullptr ? theme.chipFontSize
+                                                      : std::min(r.getHeight() * 0.68f, theme.chipFontSize);
     auto font = bodyFont(height);
     if (theme.chipTypeface != nullptr)
     {

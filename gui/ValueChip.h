@@ -43,7 +43,8 @@ public:
 
     // What a typed text means for a parameter: U+2212 and commas read as "-" and ".", and
     // "2.5k" on a frequency reads as 2500.
-    static juce::String normaliseTypedText(const juce::String& text, const juce::RangedAudioParameter& parameter);
+    static juce::String normaliseTypedText(const juce::String& text,
+                                           const juce::RangedAudioParameter& parameter);
 
     static constexpr int dragThreshold = 3;
     static constexpr float dragPixelsForFullRange = 220.0f;

@@ -11,6 +11,13 @@ void BlurredMask::build(const juce::Path& path, float blurRadius, float deviceSc
 {
     pixelScale = juce::jlimit(0.25f, 8.0f, deviceScale);
     const auto s = pixelScale;
+    // Nothing to blur: a blank pixel keeps draw() simple.
+    if (path.isEmpty())
+    {
+        image = juce::Image(juce::Image::SingleChannel, 1, 1, true, juce::SoftwareImageType());
+        originX = originY = width = height = 0.0f;
+        return;
+    }
     const auto margin = 2.0f / s + 3.0f * blurRadius;
     const auto bounds = path.getBounds();
     originX = bounds.getX() - margin;
@@ -35,7 +42,8 @@ void BlurredMask::draw(juce::Graphics& g, juce::Colour colour, juce::Point<float
         return;
     g.setColour(colour);
     g.drawImageTransformed(
-        image, juce::AffineTransform::scale(1.0f / pixelScale).translated(originX + offset.x, originY + offset.y),
+        image,
+        juce::AffineTransform::scale(1.0f / pixelScale).translated(originX + offset.x, originY + offset.y),
         true);
 }
 

@@ -111,8 +111,8 @@ Knob& Front::addKnob(const juce::String& paramId, const juce::String& label, con
                                        Knob::Size::Medium);
     knob->setBounds(bounds);
     knob->setFixedLayout(dial.translated(-origin.x, -origin.y).getSmallestIntegerContainer(),
-                         valueRect.translated(-origin.x, -origin.y).getSmallestIntegerContainer(), centre - origin,
-                         e);
+                         valueRect.translated(-origin.x, -origin.y).getSmallestIntegerContainer(),
+                         centre - origin, e);
     auto painter = std::make_shared<KnobPainter>(data, spec, centre - origin);
     knob->setPainter([painter](juce::Graphics& g, float value) { painter->paint(g, value); });
 
@@ -171,10 +171,9 @@ PopupSelector& Front::addSwitch(const juce::String& paramId, const juce::String&
     juce::Component& parent = inFooter ? static_cast<juce::Component&>(bar) : shell.getBody();
     selector->setBounds(placeIn(parent, item.area()));
     const auto origin = (selector->getPosition() + parent.getPosition()).toFloat();
-    selector->setTextSkin(data.toBase(item.textCenter) - origin,
-                          layoutFont(item.font.isNotEmpty() ? item.font : "pill_value"),
-                          data.color(item.color.isNotEmpty() ? item.color : "ink"),
-                          item.maxTextW * data.uniformScale(), false);
+    selector->setTextSkin(
+        data.toBase(item.textCenter) - origin, layoutFont(item.font.isNotEmpty() ? item.font : "pill_value"),
+        data.color(item.color.isNotEmpty() ? item.color : "ink"), item.maxTextW * data.uniformScale(), false);
     parent.addAndMakeVisible(*selector);
     selectors.push_back(std::move(selector));
     return *selectors.back();

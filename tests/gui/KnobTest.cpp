@@ -16,9 +16,12 @@ namespace
 class KnobTest : public testing::Test
 {
 protected:
-    KnobTest() : knob(state(), "time", "time", qo::plugins::qodelay::makeDelayTheme(), false, "tip", Knob::Size::Medium)
+    KnobTest()
+        : knob(state(), "time", "time", qo::plugins::qodelay::makeDelayTheme(), false, "tip",
+               Knob::Size::Medium)
     {
         knob.setBounds(0, 0, 120, 140);
+        knob.setVisible(true);
         knob.setFixedLayout({10, 10, 100, 100}, {10, 112, 100, 20}, {60.0f, 60.0f}, 50.0f);
     }
 
@@ -139,8 +142,8 @@ TEST_F(KnobTest, MappingHooksReplaceTheRangeAndAreClamped)
 TEST(KnobWithoutParameter, IsDisabledAndEmpty)
 {
     qo::plugins::qodelay::Processor processor;
-    Knob knob(processor.getStateManager(), "nope", "nope", qo::plugins::qodelay::makeDelayTheme(), false, "tip",
-              Knob::Size::Medium);
+    Knob knob(processor.getStateManager(), "nope", "nope", qo::plugins::qodelay::makeDelayTheme(), false,
+              "tip", Knob::Size::Medium);
     EXPECT_FALSE(knob.isEnabled());
     EXPECT_EQ(knob.getNumChildComponents(), 0);
     EXPECT_EQ(knob.getValueChip(), nullptr);

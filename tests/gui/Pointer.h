@@ -69,8 +69,8 @@ public:
     {
         const auto keys = buttonDown ? mods.withFlags(juce::ModifierKeys::leftButtonModifier) : mods;
         return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, keys, 0.0f, 0.0f, 0.0f,
-                                0.0f, 0.0f, &component, &component, juce::Time::getCurrentTime(), down, downTime,
-                                clicks, wasDragged);
+                                0.0f, 0.0f, &component, &component, juce::Time::getCurrentTime(), down,
+                                downTime, clicks, wasDragged);
     }
 
 private:

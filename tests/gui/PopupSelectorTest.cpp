@@ -100,9 +100,9 @@ TEST_F(PopupSelectorTest, ReleaseOnARowPicksItAndTheMarginOnlyCloses)
         juce::Point<float> at;
         float expected;
     };
-    for (const auto& c : {Case{"row 3", {60.0f, 8.0f + 24.0f * 3.0f + 12.0f}, 3.0f},
-                          Case{"row 0", {60.0f, 9.0f}, 0.0f}, Case{"left margin", {3.0f, 44.0f}, 5.0f},
-                          Case{"top margin", {60.0f, 4.0f}, 5.0f}})
+    for (const auto& c :
+         {Case{"row 3", {60.0f, 8.0f + 24.0f * 3.0f + 12.0f}, 3.0f}, Case{"row 0", {60.0f, 9.0f}, 0.0f},
+          Case{"left margin", {3.0f, 44.0f}, 5.0f}, Case{"top margin", {60.0f, 4.0f}, 5.0f}})
     {
         sync().setValueNotifyingHost(sync().convertTo0to1(5.0f));
         auto selector = makeSelector({100, 50, 80, 26});

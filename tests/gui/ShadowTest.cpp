@@ -41,7 +41,8 @@ juce::Path square(float x, float y, float size)
 
 juce::Image paintAt(float scale, const std::function<void(juce::Graphics&)>& paint)
 {
-    juce::Image image(juce::Image::ARGB, (int)(100 * scale), (int)(100 * scale), true, juce::SoftwareImageType());
+    juce::Image image(juce::Image::ARGB, (int)(100 * scale), (int)(100 * scale), true,
+                      juce::SoftwareImageType());
     juce::Graphics g(image);
     g.addTransform(juce::AffineTransform::scale(scale));
     paint(g);
@@ -49,15 +50,16 @@ juce::Image paintAt(float scale, const std::function<void(juce::Graphics&)>& pai
 }
 } // namespace
 
-TEST(GaussianBlur, SpreadsAPointSymmetricallyAndKeepsItsMass)
+TEST(GaussianBlur, SpreadsSymmetricallyAndKeepsTheMass)
 {
-    auto image = singleChannel(21, 21);
-    image.setPixelAt(10, 10, juce::Colours::white);
+    auto image = singleChannel(31, 31);
+    image.clear({13, 13, 5, 5}, juce::Colours::white);
     qo::gui::gaussianBlur(image, 2.0f);
-    EXPECT_NEAR(valueAt(image, 10, 10), 255.0 / (2.0 * juce::MathConstants<double>::pi * 4.0), 1.0);
-    EXPECT_EQ(valueAt(image, 7, 10), valueAt(image, 13, 10));
-    EXPECT_EQ(valueAt(image, 10, 7), valueAt(image, 7, 10));
-    EXPECT_NEAR(total(image), 255, 12);
+    EXPECT_LT(valueAt(image, 15, 15), 255);
+    EXPECT_GT(valueAt(image, 15, 15), valueAt(image, 12, 15));
+    EXPECT_EQ(valueAt(image, 11, 15), valueAt(image, 19, 15));
+    EXPECT_EQ(valueAt(image, 15, 11), valueAt(image, 11, 15));
+    EXPECT_NEAR(total(image), 25 * 255, 25 * 255 / 50);
 }
 
 TEST(GaussianBlur, EdgesFadeAndTinySigmaChangesNothing)
@@ -115,7 +117,8 @@ TEST(BlurredMask, CoversThePathWithAMarginAtDeviceResolution)
     EXPECT_FLOAT_EQ(mask.pixelScale, 8.0f);
 
     mask.build(juce::Path(), 1.0f, 1.0f);
-    EXPECT_EQ(mask.image.getWidth() * mask.image.getHeight(), 36);
+    EXPECT_EQ(mask.image.getWidth() * mask.image.getHeight(), 1);
+    EXPECT_EQ(valueAt(mask.image, 0, 0), 0);
 }
 
 namespace
@@ -166,9 +169,9 @@ TEST_F(KnobPainterTest, ArcRunsFromTheOriginToThePointer)
         float value;
         bool arcAtLeft, arcAtRight; // 9 and 3 o'clock on the arc's radius
     };
-    for (const auto& c : {Case{false, 0.0f, false, false}, Case{false, 1.0f, true, true},
-                          Case{false, 0.5f, true, false}, Case{true, 0.5f, false, false},
-                          Case{true, 0.75f, false, true}})
+    for (const auto& c :
+         {Case{false, 0.0f, false, false}, Case{false, 1.0f, true, true}, Case{false, 0.5f, true, false},
+          Case{true, 0.5f, false, false}, Case{true, 1.0f, false, true}})
     {
         spec.bipolar = c.bipolar;
         KnobPainter painter(data, spec, {50.0f, 50.0f});

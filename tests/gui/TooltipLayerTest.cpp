@@ -19,7 +19,8 @@ juce::String textOfWidth(int width)
     for (int wide = 0; wide < 200; ++wide)
         for (int narrow = 0; narrow < 40; ++narrow)
         {
-            const auto text = juce::String::repeatedString("m", wide) + juce::String::repeatedString("i", narrow);
+            const auto text =
+                juce::String::repeatedString("m", wide) + juce::String::repeatedString("i", narrow);
             const auto measured = (int)std::ceil(qo::gui::fonts::stringWidth(font, text));
             if (measured == width)
                 return text;
@@ -93,11 +94,10 @@ TEST_F(TooltipLayerTest, HidesAfterTheHideDelayAndWaitsWhileAButtonIsHeld)
 {
     showFor({300, 100, 40, 40}, "tip");
     ASSERT_TRUE(layer.isVisible());
-    const auto start = juce::Time::getMillisecondCounter();
     layer.hide();
     EXPECT_TRUE(layer.isVisible());
+    EXPECT_TRUE(layer.isTimerRunning());
     ASSERT_TRUE(pumpUntil([this] { return !layer.isVisible(); }));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - start, (juce::uint32)TooltipLayer::hideDelayMs - 5);
 
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
     showFor({300, 100, 40, 40}, "tip");

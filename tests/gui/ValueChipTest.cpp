@@ -38,7 +38,8 @@ protected:
     // A click opens the editor once the double-click time has passed without a second press.
     static juce::TextEditor* waitForEditor(ValueChip& chip)
     {
-        pumpUntil([&chip] { return chip.getEditor() != nullptr; }, 3000);
+        pumpUntil([&chip] { return chip.getEditor() != nullptr; },
+                  juce::MouseEvent::getDoubleClickTimeout() + 300);
         return chip.getEditor();
     }
 
@@ -61,8 +62,8 @@ TEST_F(ValueChipTest, DragChangesTheValueAfterThreePixelsOfSlack)
     {
         auto chip = makeChip("mix");
         parameter("mix").setValueNotifyingHost(0.5f);
-        Pointer(*chip).dragBy({40.0f, 13.0f}, {0.0f, c.dy}, c.shift ? juce::ModifierKeys::shiftModifier
-                                                                      : juce::ModifierKeys());
+        Pointer(*chip).dragBy({40.0f, 13.0f}, {0.0f, c.dy},
+                              c.shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys());
         EXPECT_NEAR(parameter("mix").getValue(), c.expected, 0.006f) << "dy " << c.dy << " shift " << c.shift;
         EXPECT_EQ(waitForEditor(*chip) != nullptr, c.opensEditor) << "dy " << c.dy;
     }
@@ -95,9 +96,9 @@ TEST_F(ValueChipTest, TypedTextsSetTheValue)
         float expected; // in the parameter's units
     };
     const auto minus = juce::String::charToString((juce::juce_wchar)0x2212);
-    for (const auto& c : {Case{"tone", "2,5k", 2500.0f}, Case{"tone", " 1.2 kHz ", 1200.0f},
-                          Case{"tone", "800", 800.0f}, Case{"mix", "40,5", 40.5f}, Case{"time", "120 ms", 120.0f},
-                          Case{"time", minus + "3", 1.0f}})
+    for (const auto& c :
+         {Case{"tone", "2,5k", 2500.0f}, Case{"tone", " 1.2 kHz ", 1200.0f}, Case{"tone", "800", 800.0f},
+          Case{"mix", "40,5", 40.5f}, Case{"time", "120 ms", 120.0f}, Case{"time", minus + "3", 1.0f}})
     {
         auto chip = makeChip(c.id);
         Pointer(*chip).click({40.0f, 13.0f});
@@ -126,9 +127,12 @@ TEST_F(ValueChipTest, EscapeDiscardsFocusLossAppliesEmptyTextIsIgnored)
     const Case cases[] = {
         {"escape", "60", [](juce::TextEditor& e) { e.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); },
          false},
-        {"focus loss", "60", [](juce::TextEditor& e) { static_cast<juce::Component&>(e).focusLost(juce::Component::focusChangedByMouseClick); },
+        {"focus loss", "60",
+         [](juce::TextEditor& e)
+         { static_cast<juce::Component&>(e).focusLost(juce::Component::focusChangedByMouseClick); },
          true},
-        {"empty", "", [](juce::TextEditor& e) { e.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)); }, false},
+        {"empty", "", [](juce::TextEditor& e) { e.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)); },
+         false},
     };
     for (const auto& c : cases)
     {

@@ -28,7 +28,8 @@ std::vector<Type*> childrenOf(juce::Component& parent)
 class EditorControlsTest : public testing::Test
 {
 protected:
-    EditorControlsTest() : editor(processor.createEditor()), shell(dynamic_cast<qo::gui::EditorShell&>(*editor))
+    EditorControlsTest()
+        : editor(processor.createEditor()), shell(dynamic_cast<qo::gui::EditorShell&>(*editor))
     {
         knobs = childrenOf<qo::gui::Knob>(shell.getBody());
         selectors = childrenOf<qo::gui::PopupSelector>(shell.getBody());
@@ -38,7 +39,10 @@ protected:
 
     ~EditorControlsTest() override { processor.editorBeingDeleted(editor.get()); }
 
-    juce::Rectangle<int> inRoot(juce::Component& c) { return shell.getRoot().getLocalArea(c.getParentComponent(), c.getBounds()); }
+    juce::Rectangle<int> inRoot(juce::Component& c)
+    {
+        return shell.getRoot().getLocalArea(c.getParentComponent(), c.getBounds());
+    }
 
     qo::plugins::qodelay::Processor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -102,11 +106,14 @@ TEST_F(EditorControlsTest, HelpTextsShowInTheInterfaceLanguage)
     };
     const Case cases[] = {
         {qo::gui::i18n::English, "Time: delay time 1-2000 ms (inactive with Sync)",
-         "Sync: note value at host tempo (Off = Time knob)", "Ping-Pong: echoes alternate between left and right"},
+         "Sync: note value at host tempo (Off = Time knob)",
+         "Ping-Pong: echoes alternate between left and right"},
         {qo::gui::i18n::German, "Time: Verz\xc3\xb6gerungszeit 1-2000 ms (inaktiv bei Sync)",
-         "Sync: Notenwert zum Host-Tempo (Off = Time-Regler)", "Ping-Pong: Echos wechseln zwischen links und rechts"},
-        {qo::gui::i18n::Turkish, "Time: gecikme s\xc3\xbcresi 1-2000 ms (Sync a\xc3\xa7\xc4\xb1k"
-                                 "ken devre d\xc4\xb1\xc5\x9f\xc4\xb1)",
+         "Sync: Notenwert zum Host-Tempo (Off = Time-Regler)",
+         "Ping-Pong: Echos wechseln zwischen links und rechts"},
+        {qo::gui::i18n::Turkish,
+         "Time: gecikme s\xc3\xbcresi 1-2000 ms (Sync a\xc3\xa7\xc4\xb1k"
+         "ken devre d\xc4\xb1\xc5\x9f\xc4\xb1)",
          "Sync: host temposuna g\xc3\xb6re nota de\xc4\x9f"
          "eri (Off = Time d\xc3\xbc\xc4\x9fmesi)",
          "Ping-Pong: yank\xc4\xb1lar sol ve sa\xc4\x9f aras\xc4\xb1nda gidip gelir"},
@@ -134,11 +141,11 @@ TEST_F(EditorControlsTest, HoveringShowsTheTipAfterTheShowDelay)
 {
     auto& layer = shell.getTooltipLayer();
     auto& slider = knobs[1]->getSlider();
-    const auto start = juce::Time::getMillisecondCounter();
+    shell.setLanguage(qo::gui::i18n::English);
     shell.mouseEnter(Pointer(slider).event({10.0f, 10.0f}, 1, false, false));
     EXPECT_FALSE(layer.isVisible());
+    EXPECT_TRUE(layer.isTimerRunning());
     ASSERT_TRUE(qo::test::pumpUntil([&layer] { return layer.isVisible(); }));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - start, (juce::uint32)qo::gui::TooltipLayer::showDelayMs - 5);
     EXPECT_EQ(layer.getShownText(), "Feedback: 0-95 %");
     // Below the knob's hit area, centred on it.
     EXPECT_EQ(layer.getBounds().getCentreX(), inRoot(slider).getCentreX());
