@@ -9,24 +9,43 @@
 #include "gui/porzellan/LayoutAssets.h"
 #include "plugins/qodelay/Processor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <vector>
+
+namespace juce
+{
+// One turn of JUCE's Linux event loop; the modal loops are compiled out.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
 
-double bestMicroseconds(const std::function<void()>& run, int repeats = 200)
+// The median of many runs: the cold runs differ by value, so a minimum would pick the cheapest.
+double medianMicroseconds(const std::function<void()>& run, int repeats = 201)
 {
-    double best = 1e30;
+    std::vector<double> times;
     for (int i = 0; i < repeats; ++i)
     {
         const auto start = Clock::now();
         run();
-        best = std::min(best, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    return best;
+    std::nth_element(times.begin(), times.begin() + repeats / 2, times.end());
+    return times[(size_t)repeats / 2];
+}
+
+// Lets the editor's timers run (the plate builds its picture for a new size on one).
+void runMessageLoop(int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(2);
 }
 
 juce::Image canvas(float scale, int size)
@@ -66,9 +85,9 @@ int main()
             painter.paint(g, value);
         };
         paintOnce(0.5f);
-        const auto warm = bestMicroseconds([&] { paintOnce(0.5f); });
+        const auto warm = medianMicroseconds([&] { paintOnce(0.5f); });
         float value = 0.0f;
-        const auto cold = bestMicroseconds(
+        const auto cold = medianMicroseconds(
             [&]
             {
                 value = value > 0.99f ? 0.0f : value + 0.01f;
@@ -116,6 +135,12 @@ int main()
         for (const float scale : {1.0f, 2.0f})
         {
             auto image = canvas(scale, std::max(shell.getWidth(), shell.getHeight()));
+            {
+                juce::Graphics g(image);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                shell.paintEntireComponent(g, false);
+            }
+            runMessageLoop(600);
             constexpr int frames = 300; // 5 s at 60 frames a second
             const auto start = Clock::now();
             for (int frame = 0; frame < frames; ++frame)

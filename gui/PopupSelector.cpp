@@ -96,6 +96,11 @@ void PopupSelector::ListOverlay::mouseWheelMove(const juce::MouseEvent&, const j
 
 void PopupSelector::ListOverlay::focusLost(FocusChangeType)
 {
+    // A plug-in's window loses and regains the focus as its host pleases, on a press on the
+    // list too: only the focus moving to another component closes the list here (a press
+    // anywhere else in the editor closes it through the press watcher).
+    if (juce::Component::getCurrentlyFocusedComponent() == nullptr)
+        return;
     if (owner != nullptr)
         owner->closeList();
 }

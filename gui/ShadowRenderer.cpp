@@ -54,9 +54,10 @@ void ShadowRenderer::render(const juce::Path& path, float scale)
     const auto margin = 2.0f / scale + 3.0f * sigma + spread;
     const auto shape = path.getBounds();
     const auto area = shape.getUnion(shape.translated(offset.x, offset.y)).expanded(margin);
-    maskOrigin = area.getPosition();
-    const int w = std::max(1, (int)std::ceil(area.getWidth() * scale));
-    const int h = std::max(1, (int)std::ceil(area.getHeight() * scale));
+    // The origin sits on a device pixel, so drawing the mask is a plain blit, not a resampling.
+    maskOrigin = {std::floor(area.getX() * scale) / scale, std::floor(area.getY() * scale) / scale};
+    const int w = std::max(1, (int)std::ceil((area.getRight() - maskOrigin.x) * scale));
+    const int h = std::max(1, (int)std::ceil((area.getBottom() - maskOrigin.y) * scale));
     mask = juce::Image(juce::Image::SingleChannel, w, h, true, juce::SoftwareImageType());
 
     {

@@ -20,10 +20,11 @@ void BlurredMask::build(const juce::Path& path, float blurRadius, float deviceSc
     }
     const auto margin = 2.0f / s + 3.0f * blurRadius;
     const auto bounds = path.getBounds();
-    originX = bounds.getX() - margin;
-    originY = bounds.getY() - margin;
-    width = std::max(0.0f, bounds.getWidth() + 2.0f * margin);
-    height = std::max(0.0f, bounds.getHeight() + 2.0f * margin);
+    // The origin sits on a device pixel, so drawing the mask is a plain blit, not a resampling.
+    originX = std::floor((bounds.getX() - margin) * s) / s;
+    originY = std::floor((bounds.getY() - margin) * s) / s;
+    width = std::max(0.0f, bounds.getRight() + margin - originX);
+    height = std::max(0.0f, bounds.getBottom() + margin - originY);
 
     image = juce::Image(juce::Image::SingleChannel, std::max(1, (int)std::ceil(s * width)),
                         std::max(1, (int)std::ceil(s * height)), true, juce::SoftwareImageType());
@@ -40,11 +41,13 @@ void BlurredMask::draw(juce::Graphics& g, juce::Colour colour, juce::Point<float
 {
     if (!image.isValid() || g.getClipBounds().isEmpty())
         return;
+    // Offsets land on device pixels too: JUCE fills through a mask at a fractional position by
+    // resampling it, which costs far more than the half pixel is worth on a blurred picture.
+    const auto dx = std::round(offset.x * pixelScale) / pixelScale;
+    const auto dy = std::round(offset.y * pixelScale) / pixelScale;
     g.setColour(colour);
     g.drawImageTransformed(
-        image,
-        juce::AffineTransform::scale(1.0f / pixelScale).translated(originX + offset.x, originY + offset.y),
-        true);
+        image, juce::AffineTransform::scale(1.0f / pixelScale).translated(originX + dx, originY + dy), true);
 }
 
 } // namespace qo::gui::porzellan

@@ -108,8 +108,9 @@ TEST(BlurredMask, CoversThePathWithAMarginAtDeviceResolution)
     BlurredMask mask;
     mask.build(square(10, 20, 30), 2.0f, 2.0f);
     const auto margin = 2.0f / 2.0f + 3.0f * 2.0f;
-    EXPECT_FLOAT_EQ(mask.originX, 10.0f - margin);
-    EXPECT_FLOAT_EQ(mask.width, 30.0f + 2.0f * margin);
+    EXPECT_NEAR(mask.originX, 10.0f - margin, 0.5f);
+    EXPECT_FLOAT_EQ(mask.originX * 2.0f, std::floor(mask.originX * 2.0f));
+    EXPECT_GE(mask.originX + mask.width, 40.0f + margin);
     EXPECT_EQ(mask.image.getWidth(), (int)std::ceil(2.0f * mask.width));
     EXPECT_EQ(valueAt(mask.image, mask.image.getWidth() / 2, mask.image.getHeight() / 2), 255);
 

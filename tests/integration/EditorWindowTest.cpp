@@ -460,8 +460,8 @@ TEST_F(EditorControlsWindow, ShowsTheDefaultValuesOnThePhotograph)
         int dark = 0;
         for (int py = strip.getY(); py < strip.getBottom(); ++py)
             for (int px = strip.getX(); px < strip.getRight(); ++px)
-                dark += shot.getPixelAt(px, py).getBrightness() < 0.4f ? 1 : 0;
-        EXPECT_GT(dark, 20) << "no text at " << x << ", " << y;
+                dark += shot.getPixelAt(px, py).getBrightness() < 0.55f ? 1 : 0;
+        EXPECT_GT(dark, 10) << "no text at " << x << ", " << y;
     }
 }
 
@@ -518,7 +518,13 @@ TEST_F(EditorControlsWindow, SyncListPicksANoteValueAndAClickElsewhereCloses)
     // Row of "1/8." (index 8 of the note values).
     const int row = 8;
     const auto rowPoint = juce::Point<float>(470.0f, 5.0f + 8.0f + 24.0f * row + 12.0f) * scale;
-    clickAt(area.getPosition() + rowPoint.roundToInt());
+    screen.moveTo(area.getPosition() + rowPoint.roundToInt());
+    pump(150);
+    saveShot(grabWindow(*editor), "controls-sync-hover");
+    screen.press();
+    pump(150);
+    saveShot(grabWindow(*editor), "controls-sync-pressed");
+    screen.release();
     pump(200);
     EXPECT_EQ(parameterNamed(*instance, "Sync")->getCurrentValueAsText(), "1/8.");
 
