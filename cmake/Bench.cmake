@@ -20,3 +20,8 @@ target_compile_definitions(qodelay-hosted-bench PRIVATE
     QO_LV2_FOLDER="$<GENEX_EVAL:$<TARGET_PROPERTY:QoDelay_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>/..")
 add_dependencies(qodelay-hosted-bench QoDelay_VST3 QoDelay_LV2)
 set_target_properties(qodelay-hosted-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+
+# The knob of the photographed panel: paint times, mask renders and a drag's CPU share.
+add_executable(qodelay-knob-bench bench/KnobBench.cpp)
+qo_use_juce_library(qodelay-knob-bench QoDelay)
+set_target_properties(qodelay-knob-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")

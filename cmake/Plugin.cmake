@@ -67,7 +67,14 @@ set(QO_SOURCES
     plugins/qodelay/FactoryPresets.cpp
     plugins/qodelay/Parameters.cpp
     plugins/qodelay/PluginEntry.cpp
-    plugins/qodelay/Processor.cpp)
+    plugins/qodelay/Processor.cpp
+    gui/GaussianBlur.cpp
+    gui/Knob.cpp
+    gui/PopupSelector.cpp
+    gui/ShadowRenderer.cpp
+    gui/ValueChip.cpp
+    gui/porzellan/BlurredMask.cpp
+    gui/porzellan/KnobPainter.cpp)
 
 # The diagnostic log's platform layer: one implementation per system.
 if(WIN32)

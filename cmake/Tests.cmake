@@ -38,7 +38,13 @@ set(QO_TEST_SOURCES
     tests/qodelay/FastPathTest.cpp
     tests/qodelay/ProcessorTest.cpp
     tests/qodelay/RealtimeSafetyTest.cpp
-    tests/tools/RendererTest.cpp)
+    tests/tools/RendererTest.cpp
+    tests/gui/KnobTest.cpp
+    tests/gui/PopupSelectorTest.cpp
+    tests/gui/ShadowTest.cpp
+    tests/gui/TooltipLayerTest.cpp
+    tests/gui/ValueChipTest.cpp
+    tests/qodelay/EditorControlsTest.cpp)
 
 # The tests build the audio code's inline parts as the product does (see Plugin.cmake).
 set_source_files_properties(${QO_TEST_SOURCES} PROPERTIES COMPILE_OPTIONS "${QO_AUDIO_COMPILE_OPTIONS}")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/StateManager.h"
+#include "gui/ShadowRenderer.h"
 #include "gui/Theme.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -39,7 +40,7 @@ private:
 
     const Theme theme;
     const Icon icon;
-    const juce::DropShadow shadow;
+    ShadowRenderer shadow;
     juce::RangedAudioParameter* parameter = nullptr;
     std::unique_ptr<juce::ParameterAttachment> attachment;
     core::StateManager* stateManager = nullptr;

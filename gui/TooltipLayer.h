@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/I18n.h"
+#include "gui/ShadowRenderer.h"
 #include "gui/Theme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -43,7 +44,7 @@ private:
     static constexpr int lineHeight = 14;
 
     const Theme theme;
-    const juce::DropShadow shadow;
+    ShadowRenderer shadow;
     juce::Component::SafePointer<juce::Component> target;
     juce::String text;
     juce::String shownText;

@@ -13,6 +13,11 @@ echo "$native"
 echo
 xvfb-run -a -s "-screen 0 1600x1200x24" "$QO_ROOT/tests/windows/with-window-manager.sh" "$QO_BUILD/qodelay-panel-bench"
 
+# The knob of the photographed panel: paint times, mask renders, a drag's CPU share.
+cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target qodelay-knob-bench
+echo
+"$QO_BUILD/qodelay-knob-bench"
+
 # The same benchmark as a Windows program under Wine, and its time over the native one's.
 qo_configure_windows >/dev/null
 cmake --build "$QO_WIN_BUILD" --parallel "$(qo_jobs)" --target qodelay-bench >/dev/null

@@ -1,6 +1,8 @@
 #include "gui/porzellan/Front.h"
 
 #include "diag/DiagLog.h"
+#include "gui/TypefaceCache.h"
+#include "gui/porzellan/KnobPainter.h"
 
 namespace qo::gui::porzellan
 {
@@ -70,6 +72,111 @@ Toggle& Front::addFooterToggle(const juce::String& paramId, const juce::String& 
 
     toggles.push_back(std::move(toggle));
     return *toggles.back();
+}
+
+juce::Font Front::layoutFont(const juce::String& name) const
+{
+    const auto spec = data.font(name);
+    return fontForWeight(spec.weight, spec.px * data.uniformScale());
+}
+
+Knob& Front::addKnob(const juce::String& paramId, const juce::String& label, const juce::String& tooltip,
+                     const juce::String& layoutId)
+{
+    const auto id = layoutId.isNotEmpty() ? layoutId : paramId;
+    KnobSpec spec;
+    for (const auto& knob : data.knobs)
+        if (knob.id == id)
+        {
+            spec = knob;
+            break;
+        }
+
+    const auto u = data.uniformScale();
+    const auto centre = data.toBase(spec.center);
+    const auto e = u * spec.hit_r;
+    // The value text sits in a 23-unit strip under the dial, as wide as the hit circle.
+    const auto valueRect = data.toBaseRect(
+        {spec.valueCenter.x - spec.hit_r, spec.valueCenter.y - 16.0f, 2.0f * spec.hit_r, 23.0f});
+    const juce::Rectangle<float> dial(centre.x - e, centre.y - e, 2.0f * e, 2.0f * e);
+    const bool hasValue = valueRect.getWidth() > 0.0f && valueRect.getHeight() > 0.0f;
+    const auto area = !hasValue ? dial : e <= 0.0f ? valueRect : dial.getUnion(valueRect);
+
+    auto& body = shell.getBody();
+    const auto bounds =
+        area.translated(-(float)body.getX(), -(float)body.getY()).getSmallestIntegerContainer();
+    const auto origin = (bounds.getPosition() + body.getPosition()).toFloat();
+    auto& state = processor.getStateManager();
+    auto knob = std::make_unique<Knob>(state, paramId, label, shell.getTheme(), spec.bipolar, tooltip,
+                                       Knob::Size::Medium);
+    knob->setBounds(bounds);
+    knob->setFixedLayout(dial.translated(-origin.x, -origin.y).getSmallestIntegerContainer(),
+                         valueRect.translated(-origin.x, -origin.y).getSmallestIntegerContainer(),
+                         centre - origin, e);
+    auto painter = std::make_shared<KnobPainter>(data, spec, centre - origin);
+    knob->setPainter([painter](juce::Graphics& g, float value) { painter->paint(g, value); });
+
+    if (auto* chip = knob->getValueChip())
+    {
+        const auto chipOrigin = chip->getPosition().toFloat() + origin;
+        ValueChip::TextSkin skin;
+        skin.anchor = data.toBase(spec.valueCenter) - chipOrigin;
+        skin.centred = true;
+        skin.font = layoutFont("value");
+        skin.colour = data.color("ink");
+        skin.maxWidth = valueRect.getWidth();
+        skin.unicodeMinus = true;
+        chip->setTextSkin(skin);
+    }
+    body.addAndMakeVisible(*knob);
+    knobs.push_back(std::move(knob));
+    return *knobs.back();
+}
+
+ValueChip& Front::addFooterValue(const juce::String& paramId, const juce::String& tooltip)
+{
+    const auto* found = data.findFooterItem(paramId);
+    const auto item = found != nullptr ? *found : LayoutItem{};
+    auto chip = std::make_unique<ValueChip>(processor.getStateManager(), paramId, shell.getTheme(), tooltip);
+    auto& bar = shell.getBottomBar();
+    chip->setBounds(placeIn(bar, item.area()));
+
+    ValueChip::TextSkin skin;
+    skin.anchor = data.toBase(item.textCenter) - (chip->getPosition() + bar.getPosition()).toFloat();
+    skin.centred = true;
+    skin.font = layoutFont(item.font.isNotEmpty() ? item.font : "pill_value");
+    skin.colour = data.color(item.color.isNotEmpty() ? item.color : "ink");
+    skin.maxWidth = item.maxTextW * data.uniformScale();
+    skin.unicodeMinus = true;
+    chip->setTextSkin(skin);
+    bar.addAndMakeVisible(*chip);
+    values.push_back(std::move(chip));
+    return *values.back();
+}
+
+PopupSelector& Front::addSwitch(const juce::String& paramId, const juce::String& tooltip)
+{
+    LayoutItem item;
+    for (const auto& entry : data.switches)
+        if (entry.id == paramId)
+        {
+            item = entry;
+            break;
+        }
+    auto selector =
+        std::make_unique<PopupSelector>(processor.getStateManager(), paramId, shell.getTheme(), tooltip);
+    auto& bar = shell.getBottomBar();
+    // A switch printed on the footer belongs to the bottom bar, which lies over the body there.
+    const bool inFooter = data.toBaseRect(item.area()).getCentreY() >= (float)bar.getY();
+    juce::Component& parent = inFooter ? static_cast<juce::Component&>(bar) : shell.getBody();
+    selector->setBounds(placeIn(parent, item.area()));
+    const auto origin = (selector->getPosition() + parent.getPosition()).toFloat();
+    selector->setTextSkin(
+        data.toBase(item.textCenter) - origin, layoutFont(item.font.isNotEmpty() ? item.font : "pill_value"),
+        data.color(item.color.isNotEmpty() ? item.color : "ink"), item.maxTextW * data.uniformScale(), false);
+    parent.addAndMakeVisible(*selector);
+    selectors.push_back(std::move(selector));
+    return *selectors.back();
 }
 
 void Front::bindStateBox(const juce::String& id, std::function<bool()> predicate)

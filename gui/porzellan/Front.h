@@ -3,7 +3,10 @@
 #include "core/ProcessorBase.h"
 #include "gui/EditorShell.h"
 #include "gui/InvisibleButtonLookAndFeel.h"
+#include "gui/Knob.h"
+#include "gui/PopupSelector.h"
 #include "gui/Toggle.h"
+#include "gui/ValueChip.h"
 #include "gui/porzellan/Data.h"
 #include "gui/porzellan/LayoutAssets.h"
 #include "gui/porzellan/Plate.h"
@@ -27,6 +30,14 @@ public:
 
     // A switch on the panel's footer; the plate shows its state.
     Toggle& addFooterToggle(const juce::String& paramId, const juce::String& tooltip);
+    // A knob on the photographed one of knob entry layoutId (paramId when empty): only its arc,
+    // pointer and value text are drawn.
+    Knob& addKnob(const juce::String& paramId, const juce::String& label, const juce::String& tooltip,
+                  const juce::String& layoutId = {});
+    // A parameter's value printed into the footer's pill of that id.
+    ValueChip& addFooterValue(const juce::String& paramId, const juce::String& tooltip);
+    // A choice selector on the photographed pill of switch entry paramId.
+    PopupSelector& addSwitch(const juce::String& paramId, const juce::String& tooltip);
 
     // Lights state box id on the plate whenever predicate holds; replaces an earlier one.
     void bindStateBox(const juce::String& id, std::function<bool()> predicate);
@@ -50,6 +61,8 @@ private:
     void registerStateBoxes();
     // The smallest integer rectangle holding a design rectangle, relative to parent.
     juce::Rectangle<int> placeIn(juce::Component& parent, juce::Rectangle<float> designRect) const;
+    // A font of the layout's named fonts at its size in base units.
+    juce::Font layoutFont(const juce::String& name) const;
 
     EditorShell& shell;
     core::ProcessorBase& processor;
@@ -57,7 +70,10 @@ private:
     juce::String loadError;
     Plate plate;
     InvisibleButtonLookAndFeel buttonLookAndFeel;
+    std::vector<std::unique_ptr<Knob>> knobs;
     std::vector<std::unique_ptr<Toggle>> toggles;
+    std::vector<std::unique_ptr<ValueChip>> values;
+    std::vector<std::unique_ptr<PopupSelector>> selectors;
     std::vector<StateSource> stateSources;
 };
 

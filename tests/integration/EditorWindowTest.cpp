@@ -651,3 +651,187 @@ TEST_F(EditorWindow, TwoEditorsOpenAndOneClosedLogTheirCounts)
     EXPECT_EQ(logged.joinIntoString(" | ").toStdString(), expected.joinIntoString(" | ").toStdString())
         << "in " << lines.size() << " log lines";
 }
+
+namespace
+{
+// The knobs' centres and value texts, the sync pill and the mix pill in layout units.
+constexpr float knobY = 436.0f;
+constexpr float timeX = 205.5f, feedbackX = 335.5f, toneX = 465.5f;
+constexpr float valueY = 506.0f;
+
+class EditorControlsWindow : public EditorWindow
+{
+protected:
+    void SetUp() override
+    {
+        EditorWindow::SetUp();
+        instance = load();
+        ASSERT_NE(instance, nullptr);
+        editor = open(*instance);
+        ASSERT_NE(editor, nullptr);
+        area = windowArea(*editor);
+        ASSERT_FALSE(area.isEmpty());
+        pump(300);
+    }
+
+    void TearDown() override
+    {
+        screen.keyUp("Shift_L");
+        parkPointer();
+        editor.reset();
+        instance.reset();
+    }
+
+    juce::Point<int> at(float x, float y) const { return area.getPosition() + toWindow(x, y, area); }
+
+    // Presses, moves in small steps as a hand does, releases.
+    void dragBy(juce::Point<int> from, juce::Point<int> by)
+    {
+        screen.moveTo(from);
+        pump(60);
+        screen.press();
+        pump(60);
+        const int steps = std::max(1, std::max(std::abs(by.x), std::abs(by.y)) / 5);
+        for (int i = 1; i <= steps; ++i)
+        {
+            screen.moveTo(from + juce::Point<int>(by.x * i / steps, by.y * i / steps));
+            pump(15);
+        }
+        screen.release();
+        pump(100);
+    }
+
+    void clickAt(juce::Point<int> where)
+    {
+        screen.moveTo(where);
+        pump(60);
+        screen.press();
+        pump(40);
+        screen.release();
+        pump(60);
+    }
+
+    float value(const char* name) { return parameterNamed(*instance, name)->getValue(); }
+    void setValue(const char* name, float normalised)
+    {
+        parameterNamed(*instance, name)->setValueNotifyingHost(normalised);
+        pump(100);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Rectangle<int> area;
+};
+} // namespace
+
+TEST_F(EditorControlsWindow, ShowsTheDefaultValuesOnThePhotograph)
+{
+    const auto shot = grabWindow(*editor);
+    saveShot(shot, "controls-defaults");
+    // Each value text is dark print in its strip under the knob (and in the pills).
+    for (const auto& [x, y] : std::vector<std::pair<float, float>>{
+             {timeX, valueY}, {feedbackX, valueY}, {toneX, valueY}, {588.0f, 440.5f}, {737.0f, 588.5f}})
+    {
+        const auto strip = toWindow(LayoutBox{x - 30, y - 12, x + 30, y + 4}, area.withZeroOrigin());
+        int dark = 0;
+        for (int py = strip.getY(); py < strip.getBottom(); ++py)
+            for (int px = strip.getX(); px < strip.getRight(); ++px)
+                dark += shot.getPixelAt(px, py).getBrightness() < 0.55f ? 1 : 0;
+        EXPECT_GT(dark, 10) << "no text at " << x << ", " << y;
+    }
+}
+
+TEST_F(EditorControlsWindow, KnobDragsMoveTheHostsParameter)
+{
+    setValue("Time", 0.0f);
+    dragBy(at(timeX, knobY), {0, -85});
+    EXPECT_NEAR(value("Time"), 0.5f, 0.03f);
+
+    setValue("Time", 0.0f);
+    screen.keyDown("Shift_L");
+    pump(50);
+    dragBy(at(timeX, knobY), {0, -85});
+    screen.keyUp("Shift_L");
+    pump(50);
+    EXPECT_LT(value("Time"), 0.1f);
+
+    setValue("Time", 0.9f);
+    clickAt(at(timeX, knobY));
+    clickAt(at(timeX, knobY));
+    pump(200);
+    EXPECT_NEAR(value("Time"), parameterNamed(*instance, "Time")->getDefaultValue(), 0.001f);
+    saveShot(grabWindow(*editor), "controls-time-default");
+}
+
+TEST_F(EditorControlsWindow, TypedToneValueReachesTheHost)
+{
+    clickAt(at(toneX, valueY - 4.0f));
+    pump(700);
+    screen.keyDown("Control_L");
+    screen.type("a");
+    screen.keyUp("Control_L");
+    screen.type("2,5k");
+    screen.keyDown("Return");
+    screen.keyUp("Return");
+    pumpUntil([&] { return parameterNamed(*instance, "Tone")->getCurrentValueAsText().contains("2.5"); },
+              3000);
+    EXPECT_EQ(parameterNamed(*instance, "Tone")->getCurrentValueAsText(), "2.5 kHz");
+}
+
+TEST_F(EditorControlsWindow, SyncListPicksANoteValueAndAClickElsewhereCloses)
+{
+    const auto before = grabWindow(*editor);
+    clickAt(at(595.0f, knobY));
+    pump(200);
+    const auto opened = grabWindow(*editor);
+    saveShot(opened, "controls-sync-list");
+    // The list covers the taps window above the pill: (429, 5, 120, 328) of the 640 × 496 root.
+    const auto scale = (float)area.getWidth() / 640.0f;
+    const auto list = juce::Rectangle<float>(429.0f, 5.0f, 120.0f, 328.0f) * scale;
+    const auto listInside = list.reduced(12.0f * scale).getSmallestIntegerContainer();
+    EXPECT_GT(difference(opened, before, listInside).mean, 10.0);
+
+    // Row of "1/8." (index 8 of the note values).
+    const int row = 8;
+    const auto rowPoint = juce::Point<float>(470.0f, 5.0f + 8.0f + 24.0f * row + 12.0f) * scale;
+    screen.moveTo(area.getPosition() + rowPoint.roundToInt());
+    pump(150);
+    saveShot(grabWindow(*editor), "controls-sync-hover");
+    screen.press();
+    pump(150);
+    saveShot(grabWindow(*editor), "controls-sync-pressed");
+    screen.release();
+    pump(200);
+    EXPECT_EQ(parameterNamed(*instance, "Sync")->getCurrentValueAsText(), "1/8.");
+
+    // Open again, then press on the photograph away from the list: it closes, nothing changes.
+    const auto reference = grabWindow(*editor);
+    clickAt(at(595.0f, knobY));
+    pump(200);
+    clickAt(at(120.0f, 590.0f));
+    pump(200);
+    const auto closed = grabWindow(*editor);
+    saveShot(closed, "controls-sync-closed");
+    EXPECT_LT(difference(closed, reference, listInside).mean, 3.0);
+    EXPECT_EQ(parameterNamed(*instance, "Sync")->getCurrentValueAsText(), "1/8.");
+}
+
+TEST_F(EditorControlsWindow, PingPongClickLightsItsBoxAndHoverShowsATip)
+{
+    const auto boxArea = toWindow(pingpongBox.box, area.withZeroOrigin()).reduced(4);
+    const auto before = grabWindow(*editor);
+    clickAt(at(400.0f, 584.0f));
+    EXPECT_TRUE(pumpUntil([&] { return value("Ping-Pong") > 0.5f; }));
+    pump(200);
+    const auto lit = grabWindow(*editor);
+    saveShot(lit, "controls-pingpong-on");
+    EXPECT_GT(difference(lit, before, boxArea).mean, 3.0);
+
+    // Rest on the feedback knob: the tip appears below it after the show delay.
+    screen.moveTo(at(feedbackX, knobY));
+    pump(600);
+    const auto tipped = grabWindow(*editor);
+    saveShot(tipped, "controls-tooltip");
+    const auto below = toWindow(LayoutBox{feedbackX - 60, 500, feedbackX + 60, 560}, area.withZeroOrigin());
+    EXPECT_GT(difference(tipped, lit, below).mean, 3.0);
+}

@@ -110,4 +110,30 @@ void X11Screen::release(int button) const
     XSync(connection->display, False);
 }
 
+void X11Screen::keyDown(const char* keysymName) const
+{
+    const auto code = XKeysymToKeycode(connection->display, XStringToKeysym(keysymName));
+    XTestFakeKeyEvent(connection->display, code, True, CurrentTime);
+    XSync(connection->display, False);
+}
+
+void X11Screen::keyUp(const char* keysymName) const
+{
+    const auto code = XKeysymToKeycode(connection->display, XStringToKeysym(keysymName));
+    XTestFakeKeyEvent(connection->display, code, False, CurrentTime);
+    XSync(connection->display, False);
+}
+
+void X11Screen::type(const juce::String& text) const
+{
+    for (const auto c : text)
+    {
+        const auto name = c == ','   ? juce::String("comma")
+                          : c == '.' ? juce::String("period")
+                                     : juce::String::charToString(c);
+        keyDown(name.toRawUTF8());
+        keyUp(name.toRawUTF8());
+    }
+}
+
 } // namespace qo::test

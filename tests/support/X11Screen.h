@@ -30,6 +30,11 @@ public:
     void moveTo(juce::Point<int> position) const;
     void press(int button = 1) const;
     void release(int button = 1) const;
+    // A key by its X keysym name ("Shift_L", "Return", "comma", "k").
+    void keyDown(const char* keysymName) const;
+    void keyUp(const char* keysymName) const;
+    // Presses and releases one key per character (digits, letters, "," and ".").
+    void type(const juce::String& text) const;
 
 private:
     struct Connection;

@@ -1,0 +1,311 @@
+#include "gui/ValueChip.h"
+
+#include "gui/Fonts.h"
+#include "gui/TypefaceCache.h"
+
+#include <cmath>
+
+namespace qo::gui
+{
+
+namespace
+{
+const juce::String unicodeMinus = juce::String::charToString((juce::juce_wchar)0x2212);
+
+float clamped(float v)
+{
+    return std::max(0.0f, v);
+}
+
+juce::Colour glowColourOf(const Theme& t)
+{
+    auto colour = t.chipGlowColour.getAlpha() != 0 ? t.chipGlowColour
+                  : t.chipText.getAlpha() != 0     ? t.chipText
+                                                   : t.textPrimary;
+    const auto alpha = juce::jlimit(
+        0, 255, juce::roundToInt((float)colour.getAlpha() * juce::jlimit(0.0f, 1.0f, t.chipGlow)));
+    return colour.withAlpha((juce::uint8)alpha);
+}
+} // namespace
+
+ValueChip::ValueChip(core::StateManager& state, const juce::String& parameterId, const Theme& t,
+                     const juce::String& tooltip)
+    : theme(t), pillShadow(t.controlShadow),
+      glowShadow(glowColourOf(t), (float)t.chipGlowRadius, {0.0f, 0.0f}), stateManager(state)
+{
+    parameter = state.getValueTree().getParameter(parameterId);
+    if (parameter != nullptr)
+    {
+        attachment = std::make_unique<juce::ParameterAttachment>(
+            *parameter,
+            [this](float newValue)
+            {
+                value = newValue;
+                repaint();
+            },
+            nullptr);
+        attachment->sendInitialUpdate();
+    }
+    else
+    {
+        setEnabled(false);
+    }
+    if (tooltip.isNotEmpty())
+        getProperties().set("qoTooltip", tooltip);
+    setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
+}
+
+ValueChip::~ValueChip()
+{
+    if (editor != nullptr)
+        editor->removeListener(this);
+    editor.reset();
+    attachment.reset();
+}
+
+void ValueChip::setTextSkin(const TextSkin& skin)
+{
+    textSkin = skin;
+    skinned = true;
+    repaint();
+}
+
+float ValueChip::normalisedValue() const
+{
+    // A damaged project may hold NaN: the chip then stands at the default.
+    const auto v = parameter->getValue();
+    return std::isfinite(v) ? v : parameter->getDefaultValue();
+}
+
+juce::String ValueChip::getValueText() const
+{
+    if (parameter == nullptr)
+        return {};
+    return parameter->getText(normalisedValue(), 1024);
+}
+
+juce::String ValueChip::normaliseTypedText(const juce::String& typed,
+                                           const juce::RangedAudioParameter& parameter)
+{
+    const auto text = typed.replace(unicodeMinus, "-").replaceCharacter(',', '.').trim();
+    const bool frequency = parameter.getText(1.0f, 0).containsIgnoreCase("hz") ||
+                           parameter.getText(0.5f, 0).containsIgnoreCase("hz");
+    if (!frequency)
+        return text;
+    const auto number = text.retainCharacters("+-0123456789.");
+    const auto suffix = text.substring(number.length()).trimStart();
+    if (number.isNotEmpty() && (suffix.startsWithChar('k') || suffix.startsWithChar('K')))
+        return juce::String(number.getDoubleValue() * 1000.0, 3);
+    return text;
+}
+
+void ValueChip::mouseDown(const juce::MouseEvent&)
+{
+    ++pressCount;
+    if (parameter == nullptr)
+        return;
+    dragStart = normalisedValue();
+    dragging = false;
+}
+
+void ValueChip::mouseDrag(const juce::MouseEvent& event)
+{
+    if (parameter == nullptr)
+        return;
+    if (!dragging)
+    {
+        if (event.getDistanceFromDragStart() <= dragThreshold)
+            return;
+        dragging = true;
+        active = true;
+        stateManager.beginUndoStep();
+        attachment->beginGesture();
+        repaint();
+    }
+    const auto pixels = event.mods.isShiftDown() ? finePixelsForFullRange : dragPixelsForFullRange;
+    const auto v = juce::jlimit(0.0f, 1.0f, dragStart - (float)event.getDistanceFromDragStartY() / pixels);
+    const auto& range = parameter->getNormalisableRange();
+    attachment->setValueAsPartOfGesture(range.snapToLegalValue(range.convertFrom0to1(v)));
+}
+
+void ValueChip::mouseUp(const juce::MouseEvent& event)
+{
+    if (parameter == nullptr)
+        return;
+    if (dragging)
+    {
+        attachment->endGesture();
+        active = false;
+        repaint();
+        return;
+    }
+    // The release of a double-click's second press opens nothing: that press reset the value.
+    if (event.getNumberOfClicks() > 1 || !getLocalBounds().contains(event.getPosition()))
+        return;
+    juce::Timer::callAfterDelay(juce::MouseEvent::getDoubleClickTimeout(),
+                                [self = SafePointer<ValueChip>(this), press = pressCount]
+                                {
+                                    if (self != nullptr && self->pressCount == press)
+                                        self->openEditor();
+                                });
+}
+
+void ValueChip::mouseDoubleClick(const juce::MouseEvent&)
+{
+    if (parameter == nullptr)
+        return;
+    const auto& range = parameter->getNormalisableRange();
+    stateManager.beginUndoStep();
+    attachment->setValueAsCompleteGesture(
+        range.snapToLegalValue(range.convertFrom0to1(parameter->getDefaultValue())));
+}
+
+void ValueChip::openEditor()
+{
+    if (editor != nullptr)
+        return;
+    editor = std::make_unique<juce::TextEditor>(juce::String(), (juce::juce_wchar)0);
+    editor->setJustification(juce::Justification::centred);
+    editor->setFont(skinned ? textSkin.font : bodyFont(12.0f));
+    if (skinned)
+    {
+        editor->setColour(juce::TextEditor::textColourId, textSkin.colour);
+        editor->setColour(juce::TextEditor::highlightedTextColourId, textSkin.colour);
+        editor->setColour(juce::CaretComponent::caretColourId, textSkin.colour);
+        editor->setColour(juce::TextEditor::highlightColourId, textSkin.colour.withAlpha((juce::uint8)0x29));
+    }
+    textAtOpen = getValueText();
+    editor->setText(textAtOpen, false);
+    editor->addListener(this);
+    addAndMakeVisible(*editor);
+    resized();
+    editor->grabKeyboardFocus();
+    repaint();
+}
+
+void ValueChip::commit(bool apply)
+{
+    if (editor == nullptr)
+        return;
+    const auto text = editor->getText();
+    editor->removeListener(this);
+    removeChildComponent(editor.get());
+    // The request may come from inside the editor's own key or focus handling.
+    juce::MessageManager::callAsync([doomed = std::shared_ptr<juce::TextEditor>(editor.release())] {});
+
+    if (apply && parameter != nullptr && text.isNotEmpty())
+    {
+        const auto typed = skinned ? normaliseTypedText(text, *parameter) : text;
+        stateManager.beginUndoStep();
+        attachment->setValueAsCompleteGesture(parameter->convertFrom0to1(parameter->getValueForText(typed)));
+    }
+    repaint();
+}
+
+void ValueChip::textEditorReturnKeyPressed(juce::TextEditor&)
+{
+    commit(true);
+}
+
+void ValueChip::textEditorEscapeKeyPressed(juce::TextEditor&)
+{
+    commit(false);
+}
+
+void ValueChip::textEditorFocusLost(juce::TextEditor&)
+{
+    commit(true);
+}
+
+void ValueChip::resized()
+{
+    if (editor != nullptr)
+        editor->setBounds(2, 2, std::max(0, getWidth() - 4), std::max(0, getHeight() - 4));
+}
+
+void ValueChip::paint(juce::Graphics& g)
+{
+    if (!skinned)
+    {
+        paintPill(g);
+        return;
+    }
+    if (editor != nullptr || parameter == nullptr)
+        return;
+    auto text = getValueText();
+    if (textSkin.unicodeMinus)
+        text = text.replace("-", unicodeMinus);
+    auto font = textSkin.font;
+    auto width = fonts::stringWidth(font, text);
+    if (textSkin.maxWidth > 0.0f && width > textSkin.maxWidth && width > 0.0f)
+    {
+        font.setHorizontalScale(font.getHorizontalScale() * textSkin.maxWidth / width);
+        width = fonts::stringWidth(font, text);
+    }
+    const auto x = textSkin.centred ? textSkin.anchor.x - width / 2.0f : textSkin.anchor.x;
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(font, text, x, textSkin.anchor.y);
+    juce::Path outline;
+    glyphs.createPath(outline);
+    g.setColour(textSkin.colour);
+    g.fillPath(outline);
+}
+
+void ValueChip::paintPill(juce::Graphics& g)
+{
+    const juce::Rectangle<float> r(1.0f, 1.0f, clamped((float)getWidth() - 2.0f),
+                                   clamped((float)getHeight() - 2.0f));
+    const auto corner = juce::jlimit(0.0f, 0.5f, theme.chipRadius) * r.getHeight();
+    if (theme.chipPill)
+    {
+        juce::Path pill;
+        pill.addRoundedRectangle(r, corner);
+        pillShadow.drawForPath(g, pill);
+        g.setColour(theme.control);
+        g.fillPath(pill);
+        const juce::Rectangle<float> outline(1.5f, 1.5f, clamped(r.getWidth() - 1.0f),
+                                             clamped(r.getHeight() - 1.0f));
+        if (active)
+        {
+            g.setColour(theme.activeStroke.withAlpha((juce::uint8)230));
+            g.drawRoundedRectangle(outline, corner, 1.4f);
+        }
+        else
+        {
+            g.setColour(theme.controlStroke);
+            g.drawRoundedRectangle(outline, corner, 1.0f);
+        }
+    }
+    if (editor != nullptr || parameter == nullptr)
+        return;
+
+    const auto text = getValueText();
+    g.setColour(theme.chipText.getAlpha() != 0 ? theme.chipText : theme.textPrimary);
+    const auto height = theme.chipTypeface != nullptr ? theme.chipFontSize
+                                                      : std::min(r.getHeight() * 0.68f, theme.chipFontSize);
+    auto font = bodyFont(height);
+    if (theme.chipTypeface != nullptr)
+    {
+        font = fonts::make(theme.chipTypeface, height);
+        font.setHorizontalScale(theme.chipFontScale);
+    }
+    g.setFont(font);
+    if (theme.chipGlow > 0.0f)
+    {
+        if (text != glowText || height != glowHeight || r != glowBounds)
+        {
+            glowText = text;
+            glowHeight = height;
+            glowBounds = r;
+            juce::GlyphArrangement glyphs;
+            glyphs.addFittedText(font, text, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
+                                 juce::Justification::centred, 1, 1.0f);
+            glowPath.clear();
+            glyphs.createPath(glowPath);
+        }
+        glowShadow.drawForPath(g, glowPath);
+    }
+    g.drawText(text, r, juce::Justification::centred, true);
+}
+
+} // namespace qo::gui
