@@ -1,15 +1,10 @@
 #pragma once
 
+#include "tests/support/MessageLoop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-
-namespace juce
-{
-// One turn of JUCE's Linux event loop (juce_linux_Messaging.cpp); the modal dispatch loop is
-// compiled out (JUCE_MODAL_LOOPS_PERMITTED=0), so tests turn the loop themselves.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace qo::test
 {
@@ -80,25 +75,5 @@ private:
     juce::ModifierKeys mods;
     bool dragged = false;
 };
-
-// Turns the message loop until done holds or the deadline passes.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    for (;;)
-    {
-        if (done())
-            return true;
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(2);
-    }
-}
-
-inline void pumpFor(int milliseconds)
-{
-    pumpUntil([] { return false; }, milliseconds);
-}
 
 } // namespace qo::test

@@ -8,7 +8,7 @@
 
 using qo::gui::PopupSelector;
 using qo::test::Pointer;
-using qo::test::pumpFor;
+using qo::test::pumpMessages;
 
 namespace
 {
@@ -114,7 +114,7 @@ TEST_F(PopupSelectorTest, ReleaseOnARowPicksItAndTheMarginOnlyCloses)
         EXPECT_EQ(selector->getList(), nullptr) << c.name;
         // Out of the window at once, not only when the deferred deletion runs.
         EXPECT_EQ(root.getNumChildComponents(), 1) << c.name;
-        pumpFor(20);
+        pumpMessages(20);
     }
 }
 
@@ -135,17 +135,17 @@ TEST_F(PopupSelectorTest, DeletingTheSelectorTakesItsOpenListAlong)
     selector.reset();
     EXPECT_EQ(list.getComponent(), nullptr);
     EXPECT_EQ(root.getNumChildComponents(), 1);
-    pumpFor(20);
+    pumpMessages(20);
 }
 
 TEST_F(PopupSelectorTest, HostAutomationAndDamagedValuesMoveTheShownChoice)
 {
     auto selector = makeSelector({100, 50, 80, 26});
     sync().setValueNotifyingHost(sync().convertTo0to1(4.0f));
-    pumpFor(30);
+    pumpMessages(30);
     EXPECT_EQ(selector->getSelectedIndex(), 4);
     sync().setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
-    pumpFor(30);
+    pumpMessages(30);
     EXPECT_EQ(selector->getSelectedIndex(), (int)sync().convertFrom0to1(sync().getDefaultValue()));
 }
 

@@ -9,7 +9,7 @@
 
 using qo::gui::ValueChip;
 using qo::test::Pointer;
-using qo::test::pumpFor;
+using qo::test::pumpMessages;
 using qo::test::pumpUntil;
 
 namespace
@@ -155,7 +155,7 @@ TEST_F(ValueChipTest, DoubleClickResetsAndOpensNoEditor)
     state().getValueTree().copyState();
     Pointer(*chip).doubleClick({40.0f, 13.0f});
     EXPECT_NEAR(parameter("mix").getValue(), parameter("mix").getDefaultValue(), 1e-4f);
-    pumpFor(juce::MouseEvent::getDoubleClickTimeout() + 150);
+    pumpMessages(juce::MouseEvent::getDoubleClickTimeout() + 150);
     EXPECT_EQ(chip->getEditor(), nullptr);
     state().getValueTree().copyState();
     ASSERT_TRUE(state().getUndoManager().undo());
@@ -168,7 +168,7 @@ TEST_F(ValueChipTest, DeletingTheChipWithAnOpenEditorIsSafe)
     Pointer(*chip).click({40.0f, 13.0f});
     ASSERT_NE(waitForEditor(*chip), nullptr);
     chip.reset();
-    pumpFor(50);
+    pumpMessages(50);
 }
 
 TEST_F(ValueChipTest, WideTextIsSqueezedToTheMaximumWidth)

@@ -671,7 +671,7 @@ protected:
         ASSERT_NE(editor, nullptr);
         area = windowArea(*editor);
         ASSERT_FALSE(area.isEmpty());
-        pump(300);
+        pumpMessages(300);
     }
 
     void TearDown() override
@@ -688,34 +688,34 @@ protected:
     void dragBy(juce::Point<int> from, juce::Point<int> by)
     {
         screen.moveTo(from);
-        pump(60);
+        pumpMessages(60);
         screen.press();
-        pump(60);
+        pumpMessages(60);
         const int steps = std::max(1, std::max(std::abs(by.x), std::abs(by.y)) / 5);
         for (int i = 1; i <= steps; ++i)
         {
             screen.moveTo(from + juce::Point<int>(by.x * i / steps, by.y * i / steps));
-            pump(15);
+            pumpMessages(15);
         }
         screen.release();
-        pump(100);
+        pumpMessages(100);
     }
 
     void clickAt(juce::Point<int> where)
     {
         screen.moveTo(where);
-        pump(60);
+        pumpMessages(60);
         screen.press();
-        pump(40);
+        pumpMessages(40);
         screen.release();
-        pump(60);
+        pumpMessages(60);
     }
 
     float value(const char* name) { return parameterNamed(*instance, name)->getValue(); }
     void setValue(const char* name, float normalised)
     {
         parameterNamed(*instance, name)->setValueNotifyingHost(normalised);
-        pump(100);
+        pumpMessages(100);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
@@ -749,16 +749,16 @@ TEST_F(EditorControlsWindow, KnobDragsMoveTheHostsParameter)
 
     setValue("Time", 0.0f);
     screen.keyDown("Shift_L");
-    pump(50);
+    pumpMessages(50);
     dragBy(at(timeX, knobY), {0, -85});
     screen.keyUp("Shift_L");
-    pump(50);
+    pumpMessages(50);
     EXPECT_LT(value("Time"), 0.1f);
 
     setValue("Time", 0.9f);
     clickAt(at(timeX, knobY));
     clickAt(at(timeX, knobY));
-    pump(200);
+    pumpMessages(200);
     EXPECT_NEAR(value("Time"), parameterNamed(*instance, "Time")->getDefaultValue(), 0.001f);
     saveShot(grabWindow(*editor), "controls-time-default");
 }
@@ -766,7 +766,7 @@ TEST_F(EditorControlsWindow, KnobDragsMoveTheHostsParameter)
 TEST_F(EditorControlsWindow, TypedToneValueReachesTheHost)
 {
     clickAt(at(toneX, valueY - 4.0f));
-    pump(700);
+    pumpMessages(700);
     screen.keyDown("Control_L");
     screen.type("a");
     screen.keyUp("Control_L");
@@ -782,7 +782,7 @@ TEST_F(EditorControlsWindow, SyncListPicksANoteValueAndAClickElsewhereCloses)
 {
     const auto before = grabWindow(*editor);
     clickAt(at(595.0f, knobY));
-    pump(200);
+    pumpMessages(200);
     const auto opened = grabWindow(*editor);
     saveShot(opened, "controls-sync-list");
     // The list covers the taps window above the pill: (429, 5, 120, 328) of the 640 × 496 root.
@@ -795,21 +795,21 @@ TEST_F(EditorControlsWindow, SyncListPicksANoteValueAndAClickElsewhereCloses)
     const int row = 8;
     const auto rowPoint = juce::Point<float>(470.0f, 5.0f + 8.0f + 24.0f * row + 12.0f) * scale;
     screen.moveTo(area.getPosition() + rowPoint.roundToInt());
-    pump(150);
+    pumpMessages(150);
     saveShot(grabWindow(*editor), "controls-sync-hover");
     screen.press();
-    pump(150);
+    pumpMessages(150);
     saveShot(grabWindow(*editor), "controls-sync-pressed");
     screen.release();
-    pump(200);
+    pumpMessages(200);
     EXPECT_EQ(parameterNamed(*instance, "Sync")->getCurrentValueAsText(), "1/8.");
 
     // Open again, then press on the photograph away from the list: it closes, nothing changes.
     const auto reference = grabWindow(*editor);
     clickAt(at(595.0f, knobY));
-    pump(200);
+    pumpMessages(200);
     clickAt(at(120.0f, 590.0f));
-    pump(200);
+    pumpMessages(200);
     const auto closed = grabWindow(*editor);
     saveShot(closed, "controls-sync-closed");
     EXPECT_LT(difference(closed, reference, listInside).mean, 3.0);
@@ -822,14 +822,14 @@ TEST_F(EditorControlsWindow, PingPongClickLightsItsBoxAndHoverShowsATip)
     const auto before = grabWindow(*editor);
     clickAt(at(400.0f, 584.0f));
     EXPECT_TRUE(pumpUntil([&] { return value("Ping-Pong") > 0.5f; }));
-    pump(200);
+    pumpMessages(200);
     const auto lit = grabWindow(*editor);
     saveShot(lit, "controls-pingpong-on");
     EXPECT_GT(difference(lit, before, boxArea).mean, 3.0);
 
     // Rest on the feedback knob: the tip appears below it after the show delay.
     screen.moveTo(at(feedbackX, knobY));
-    pump(600);
+    pumpMessages(600);
     const auto tipped = grabWindow(*editor);
     saveShot(tipped, "controls-tooltip");
     const auto below = toWindow(LayoutBox{feedbackX - 60, 500, feedbackX + 60, 560}, area.withZeroOrigin());
