@@ -15,3 +15,8 @@ target_compile_definitions(qodelay-hosted-bench PRIVATE
     QO_LV2_FOLDER="$<GENEX_EVAL:$<TARGET_PROPERTY:QoDelay_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>/..")
 add_dependencies(qodelay-hosted-bench QoDelay_VST3 QoDelay_LV2)
 set_target_properties(qodelay-hosted-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+
+# The open editor's cost while the delay plays (needs an X display; scripts/bench.sh gives it one).
+add_executable(qodelay-editor-bench bench/EditorBench.cpp)
+qo_use_juce_library(qodelay-editor-bench QoDelay)
+set_target_properties(qodelay-editor-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")

@@ -61,13 +61,16 @@ set(QO_SOURCES
     gui/porzellan/Front.cpp
     gui/porzellan/LanczosResampler.cpp
     gui/porzellan/LayoutAssets.cpp
+    gui/porzellan/LevelMetersView.cpp
     gui/porzellan/Plate.cpp
+    gui/porzellan/WindowView.cpp
     plugins/qodelay/DelayTheme.cpp
     plugins/qodelay/Editor.cpp
     plugins/qodelay/FactoryPresets.cpp
     plugins/qodelay/Parameters.cpp
     plugins/qodelay/PluginEntry.cpp
-    plugins/qodelay/Processor.cpp)
+    plugins/qodelay/Processor.cpp
+    plugins/qodelay/TapsView.cpp)
 
 # The diagnostic log's platform layer: one implementation per system.
 if(WIN32)

@@ -25,10 +25,13 @@ set(QO_TEST_SOURCES
     tests/diag/DiagLogTest.cpp
     tests/diag/WatchdogTest.cpp
     tests/fuzz/RegressionTest.cpp
+    tests/gui/porzellan/LevelMetersViewTest.cpp
+    tests/gui/porzellan/WindowViewTest.cpp
     tests/qodelay/ConcurrencyTest.cpp
     tests/qodelay/FastPathTest.cpp
     tests/qodelay/ProcessorTest.cpp
     tests/qodelay/RealtimeSafetyTest.cpp
+    tests/qodelay/TapsViewTest.cpp
     tests/tools/RendererTest.cpp)
 
 # The tests build the audio code's inline parts as the product does (see Plugin.cmake).
@@ -40,6 +43,7 @@ qo_use_juce_library(qodelay-tests QoDelay)
 target_link_libraries(qodelay-tests PRIVATE GTest::gtest)
 target_compile_definitions(qodelay-tests PRIVATE QO_RENDER_PATH="$<TARGET_FILE:qodelay-render>"
     QO_FUZZ_REGRESSIONS="${CMAKE_SOURCE_DIR}/tests/fuzz/regressions")
+target_compile_definitions(qodelay-tests PRIVATE QO_SHOT_DIR="${CMAKE_BINARY_DIR}/editor-shots")
 add_dependencies(qodelay-tests qodelay-render)
 # Tests never touch the real user folders: each runs with a HOME of its own.
 gtest_discover_tests(qodelay-tests

@@ -375,3 +375,237 @@ TEST_F(EditorWindow, OpensInARealWindowAndPaints)
     saveShot(shot, "opened");
     EXPECT_TRUE(painted);
 }
+
+// The live windows: the echo pattern and the in/out meters, driven by a host's parameter
+// changes and audio as a DAW drives them.
+namespace
+{
+constexpr LayoutBox tapsWindow{24, 66, 676, 306};
+// The meter bars and the clip boxes at their tops.
+constexpr LayoutBox inBar{707, 88, 717, 272};
+constexpr LayoutBox outBar{751, 88, 761, 272};
+
+// A tempo for the plug-in to read, as a host's transport gives it.
+class TempoPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm(bpm);
+        info.setIsPlaying(true);
+        return info;
+    }
+
+    double bpm = 120.0;
+};
+
+// The screen point of a bar at dB level db (bars span -60 … 0 dB bottom to top).
+juce::Point<int> barPoint(const LayoutBox& bar, float db, juce::Rectangle<int> window)
+{
+    const auto y = bar.y2 - (db + 60.0f) / 60.0f * (bar.y2 - bar.y1);
+    return toWindow((bar.x1 + bar.x2) / 2.0f, y, window);
+}
+
+bool near(juce::Colour a, juce::Colour b, int tolerance = 6)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance &&
+           std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+const juce::Colour meterColour(0xFF7EC4AC), meterMid(0xFFD7B48C), meterHot(0xFFD08150),
+    clipColour(0xFFD25C55);
+
+// The level of a bar's top as the screen shows it, in dB: the highest pixel of the bar's centre
+// column in one of the three zone colours; -100 when none is.
+float shownLevelDb(const juce::Image& shot, const LayoutBox& bar, juce::Rectangle<int> window)
+{
+    const auto top = toWindow((bar.x1 + bar.x2) / 2.0f, bar.y1, window);
+    const auto bottom = toWindow((bar.x1 + bar.x2) / 2.0f, bar.y2, window);
+    for (int y = top.y + 4; y < bottom.y; ++y)
+    {
+        const auto colour = shot.getPixelAt(top.x, y);
+        if (near(colour, meterColour) || near(colour, meterMid) || near(colour, meterHot))
+            return -60.0f + 60.0f * (float)(bottom.y - y) / (float)(bottom.y - top.y);
+    }
+    return -100.0f;
+}
+
+class EditorLiveWindows : public EditorWindow
+{
+protected:
+    void SetUp() override
+    {
+        EditorWindow::SetUp();
+        instance = load();
+        ASSERT_NE(instance, nullptr);
+        instance->setPlayHead(&playHead);
+        instance->prepareToPlay(rate, block);
+        // Dry only: the output meter then reads what the input meter reads.
+        qo::test::setText(*instance, "Mix", "0");
+        editor = open(*instance);
+        ASSERT_NE(editor, nullptr);
+        window = juce::Rectangle<int>(designWidth, designHeight);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        if (instance != nullptr)
+            instance->releaseResources();
+    }
+
+    // Plays a signal in real time for a while: blocks as their time comes, the editor's loop
+    // turning in between.
+    void play(int milliseconds, const std::function<float(int)>& signal)
+    {
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        for (double due = start; due < start + milliseconds; due += 1000.0 * block / rate)
+        {
+            for (int i = 0; i < block; ++i)
+                buffer.setSample(0, i, signal(sample++));
+            buffer.copyFrom(1, 0, buffer, 0, 0, block);
+            instance->processBlock(buffer, midi);
+            while (juce::Time::getMillisecondCounterHiRes() < due)
+                if (!juce::dispatchNextMessageOnSystemQueue(true))
+                    juce::Thread::sleep(1);
+        }
+    }
+
+    static std::function<float(int)> sine(float db)
+    {
+        const auto amplitude = std::pow(10.0f, db / 20.0f);
+        return [amplitude](int n) {
+            return amplitude * std::sin(juce::MathConstants<float>::twoPi * 1000.0f * (float)n / (float)rate);
+        };
+    }
+
+    static std::function<float(int)> square(float amplitude)
+    {
+        return [amplitude](int n) { return (n / 24) % 2 == 0 ? amplitude : -amplitude; };
+    }
+
+    juce::Image shot() const { return grabWindow(*editor); }
+
+    TempoPlayHead playHead;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Rectangle<int> window;
+    int sample = 0;
+};
+} // namespace
+
+TEST_F(EditorLiveWindows, AHostFeedbackChangeRedrawsTheEchoesAndATempoChangeDoesNot)
+{
+    const auto area = toWindow(tapsWindow, window);
+    pump(300);
+    const auto tapsNow = [&] { return screen.grab(area + windowArea(*editor).getPosition()); };
+
+    // The view draws note values at its own display tempo: a host tempo change leaves it alone.
+    qo::test::setText(*instance, "Sync", "1/4");
+    pump(300);
+    const auto synced = tapsNow();
+    playHead.bpm = 90.0;
+    play(400, sine(-60.0f));
+    EXPECT_TRUE(matches(difference(tapsNow(), synced, synced.getBounds()))) << "the tempo moved the echoes";
+    EXPECT_EQ(difference(tapsNow(), synced, synced.getBounds()).p99, 0);
+
+    qo::test::setText(*instance, "Sync", "off");
+    pump(300);
+    const auto before = tapsNow();
+    saveShot(before, "taps-feedback-35");
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    qo::test::setText(*instance, "Feedback", "80");
+    juce::Image after;
+    const auto redrawn = pumpUntil(
+        [&]
+        {
+            after = tapsNow();
+            return difference(after, before, before.getBounds()).mean > 0.5;
+        },
+        3000);
+    const auto latency = juce::Time::getMillisecondCounterHiRes() - start;
+    saveShot(after, "taps-feedback-80");
+    RecordProperty("feedback_to_screen_ms", juce::String(latency, 0).toStdString());
+    std::printf("feedback change on the screen after %.0f ms\n", latency);
+    EXPECT_TRUE(redrawn);
+}
+
+TEST_F(EditorLiveWindows, MetersShowTheLevelInTheColourOfItsZone)
+{
+    // A sine at -12 dBFS has an RMS of -15 dB: the bars reach -15 dB in the middle zone.
+    play(1500, sine(-12.0f));
+    auto picture = shot();
+    saveShot(picture, "meters-sine-12");
+    for (const auto* bar : {&inBar, &outBar})
+    {
+        EXPECT_NEAR(shownLevelDb(picture, *bar, window), -15.0f, 1.5f);
+        EXPECT_TRUE(
+            near(picture.getPixelAt(barPoint(*bar, -16.5f, window).x, barPoint(*bar, -16.5f, window).y),
+                 meterMid));
+        EXPECT_TRUE(
+            near(picture.getPixelAt(barPoint(*bar, -30.0f, window).x, barPoint(*bar, -30.0f, window).y),
+                 meterColour));
+    }
+
+    // A -3 dBFS square (RMS -3 dB) reaches the hot zone above -6 dB.
+    play(1500, square(std::pow(10.0f, -3.0f / 20.0f)));
+    picture = shot();
+    saveShot(picture, "meters-square-3");
+    for (const auto* bar : {&inBar, &outBar})
+    {
+        EXPECT_NEAR(shownLevelDb(picture, *bar, window), -3.0f, 1.5f);
+        const auto hot = barPoint(*bar, -4.5f, window);
+        EXPECT_TRUE(near(picture.getPixelAt(hot.x, hot.y), meterHot));
+    }
+
+    // Silence: the bars fall at 24 dB/s.
+    const auto stopped = juce::Time::getMillisecondCounterHiRes();
+    pump(300);
+    const auto first = shownLevelDb(shot(), inBar, window);
+    const auto firstAt = juce::Time::getMillisecondCounterHiRes();
+    pump(700);
+    const auto second = shownLevelDb(shot(), inBar, window);
+    const auto fall =
+        (first - second) / (float)((juce::Time::getMillisecondCounterHiRes() - firstAt) / 1000.0);
+    std::printf("RMS bar fell at %.1f dB/s (%.0f ms after the audio stopped)\n", fall, firstAt - stopped);
+    EXPECT_NEAR(fall, 24.0f, 6.0f);
+}
+
+TEST_F(EditorLiveWindows, TheHoldLineStaysOneAndAHalfSecondsAndAClipLightsUntilClicked)
+{
+    // Over full scale: a burst peaking at 1.2.
+    play(200, square(1.2f));
+    const auto clipPoint = toWindow(709.0f, 90.0f, window);
+    pump(200);
+    auto picture = shot();
+    saveShot(picture, "meters-clip");
+    EXPECT_TRUE(near(picture.getPixelAt(clipPoint.x, clipPoint.y), clipColour));
+
+    // The peak hold sits at 0 dB; after about a second of silence it is still there, by 2.6 s
+    // it has fallen 30 dB and more.
+    const auto holdPoint = barPoint(inBar, -1.0f, window);
+    pump(800);
+    const auto held = shot();
+    pump(1800);
+    const auto fallen = shot();
+    pump(2500);
+    const auto bare = shot();
+    saveShot(held, "meters-hold-held");
+    saveShot(fallen, "meters-hold-fallen");
+    EXPECT_FALSE(
+        near(held.getPixelAt(holdPoint.x, holdPoint.y), bare.getPixelAt(holdPoint.x, holdPoint.y), 3));
+    EXPECT_TRUE(
+        near(fallen.getPixelAt(holdPoint.x, holdPoint.y), bare.getPixelAt(holdPoint.x, holdPoint.y), 3));
+
+    // The clip box stays until a click on the meters.
+    EXPECT_TRUE(near(bare.getPixelAt(clipPoint.x, clipPoint.y), clipColour));
+    click(*editor, toWindow(733.0f, 200.0f, window));
+    pump(200);
+    picture = shot();
+    saveShot(picture, "meters-clip-cleared");
+    EXPECT_FALSE(near(picture.getPixelAt(clipPoint.x, clipPoint.y), clipColour));
+}
