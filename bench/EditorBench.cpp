@@ -7,6 +7,7 @@
 #include "gui/porzellan/LevelMetersView.h"
 #include "plugins/qodelay/Processor.h"
 #include "plugins/qodelay/TapsView.h"
+#include "tests/support/FindChild.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,22 +27,10 @@ namespace
 {
 using qo::gui::porzellan::LevelMetersView;
 using qo::plugins::qodelay::TapsView;
+using qo::test::findChild;
 
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-
-template <typename View>
-View* findChild(juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* view = dynamic_cast<View*>(child))
-            return view;
-        if (auto* deeper = findChild<View>(*child))
-            return deeper;
-    }
-    return nullptr;
-}
 
 // Best time of one paint of a view into an image at a display scale, in microseconds.
 double paintMicroseconds(juce::Component& view, float scale)

@@ -447,6 +447,8 @@ protected:
         editor = open(*instance);
         ASSERT_NE(editor, nullptr);
         window = juce::Rectangle<int>(designWidth, designHeight);
+        // The first paints and the editor's timers under way.
+        pump(500);
     }
 
     void TearDown() override
@@ -456,9 +458,11 @@ protected:
             instance->releaseResources();
     }
 
-    // Plays a signal in real time for a while: blocks as their time comes, the editor's loop
-    // turning in between.
-    void play(int milliseconds, const std::function<float(int)>& signal)
+    // Plays a signal in real time for a while, or until `done` holds (checked every block): blocks
+    // as their time comes, the editor's loop turning in between. The host's transport runs, so
+    // parameter changes reach the plug-in with the blocks, as in a playing DAW.
+    bool play(int milliseconds, const std::function<float(int)>& signal,
+              const std::function<bool()>& done = {})
     {
         juce::AudioBuffer<float> buffer(2, block);
         juce::MidiBuffer midi;
@@ -472,7 +476,10 @@ protected:
             while (juce::Time::getMillisecondCounterHiRes() < due)
                 if (!juce::dispatchNextMessageOnSystemQueue(true))
                     juce::Thread::sleep(1);
+            if (done && done())
+                return true;
         }
+        return false;
     }
 
     static std::function<float(int)> sine(float db)
@@ -501,37 +508,39 @@ protected:
 TEST_F(EditorLiveWindows, AHostFeedbackChangeRedrawsTheEchoesAndATempoChangeDoesNot)
 {
     const auto area = toWindow(tapsWindow, window);
-    pump(300);
     const auto tapsNow = [&] { return screen.grab(area + windowArea(*editor).getPosition()); };
+    const auto silence = sine(-200.0f);
 
-    // The view draws note values at its own display tempo: a host tempo change leaves it alone.
+    // The view draws note values at its own display tempo: a host tempo change leaves it alone,
+    // while the delay itself follows the tempo.
     qo::test::setText(*instance, "Sync", "1/4");
-    pump(300);
+    play(400, silence);
     const auto synced = tapsNow();
     playHead.bpm = 90.0;
-    play(400, sine(-60.0f));
-    EXPECT_TRUE(matches(difference(tapsNow(), synced, synced.getBounds()))) << "the tempo moved the echoes";
-    EXPECT_EQ(difference(tapsNow(), synced, synced.getBounds()).p99, 0);
+    play(400, silence);
+    EXPECT_EQ(difference(tapsNow(), synced, synced.getBounds()).p99, 0) << "the tempo moved the echoes";
 
     qo::test::setText(*instance, "Sync", "off");
-    pump(300);
-    const auto before = tapsNow();
-    saveShot(before, "taps-feedback-35");
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    qo::test::setText(*instance, "Feedback", "80");
-    juce::Image after;
-    const auto redrawn = pumpUntil(
-        [&]
-        {
-            after = tapsNow();
-            return difference(after, before, before.getBounds()).mean > 0.5;
-        },
-        3000);
-    const auto latency = juce::Time::getMillisecondCounterHiRes() - start;
-    saveShot(after, "taps-feedback-80");
-    RecordProperty("feedback_to_screen_ms", juce::String(latency, 0).toStdString());
-    std::printf("feedback change on the screen after %.0f ms\n", latency);
-    EXPECT_TRUE(redrawn);
+    play(400, silence);
+    saveShot(tapsNow(), "taps-feedback-35");
+    // Each change of "feedback" from the host shows on the screen; how soon is printed.
+    for (const auto* value : {"80", "20", "60"})
+    {
+        const auto before = tapsNow();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        qo::test::setText(*instance, "Feedback", value);
+        juce::Image after;
+        const auto redrawn = play(3000, silence,
+                                  [&]
+                                  {
+                                      after = tapsNow();
+                                      return difference(after, before, before.getBounds()).mean > 0.5;
+                                  });
+        const auto latency = juce::Time::getMillisecondCounterHiRes() - start;
+        saveShot(after, juce::String("taps-feedback-") + value);
+        std::printf("feedback %s %% on the screen after %.0f ms\n", value, latency);
+        EXPECT_TRUE(redrawn) << value;
+    }
 }
 
 TEST_F(EditorLiveWindows, MetersShowTheLevelInTheColourOfItsZone)
@@ -577,32 +586,45 @@ TEST_F(EditorLiveWindows, MetersShowTheLevelInTheColourOfItsZone)
 
 TEST_F(EditorLiveWindows, TheHoldLineStaysOneAndAHalfSecondsAndAClipLightsUntilClicked)
 {
-    // Over full scale: a burst peaking at 1.2.
-    play(200, square(1.2f));
-    const auto clipPoint = toWindow(709.0f, 90.0f, window);
-    pump(200);
-    auto picture = shot();
-    saveShot(picture, "meters-clip");
-    EXPECT_TRUE(near(picture.getPixelAt(clipPoint.x, clipPoint.y), clipColour));
+    // How far the screen at a bar point lies from the bare glass, in the pixel row that differs
+    // most within one pixel of it (the line is about one pixel thick).
+    const auto offGlass = [&](const juce::Image& picture, const juce::Image& bare, juce::Point<int> at)
+    {
+        int most = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+        {
+            const auto p = picture.getPixelAt(at.x, at.y + dy), q = bare.getPixelAt(at.x, at.y + dy);
+            most = std::max({most, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                             std::abs(p.getBlue() - q.getBlue())});
+        }
+        return most;
+    };
 
-    // The peak hold sits at 0 dB; after about a second of silence it is still there, by 2.6 s
-    // it has fallen 30 dB and more.
-    const auto holdPoint = barPoint(inBar, -1.0f, window);
-    pump(800);
+    // A -12 dB square: the hold line sits at -12 dB. About a second after the audio stops it is
+    // still there, above the falling bar; by 2.6 s it has fallen by 30 dB and more.
+    play(400, square(std::pow(10.0f, -12.0f / 20.0f)));
+    const auto holdPoint = barPoint(inBar, -12.0f, window);
+    pump(1000);
     const auto held = shot();
-    pump(1800);
+    pump(1600);
     const auto fallen = shot();
     pump(2500);
     const auto bare = shot();
     saveShot(held, "meters-hold-held");
     saveShot(fallen, "meters-hold-fallen");
-    EXPECT_FALSE(
-        near(held.getPixelAt(holdPoint.x, holdPoint.y), bare.getPixelAt(holdPoint.x, holdPoint.y), 3));
-    EXPECT_TRUE(
-        near(fallen.getPixelAt(holdPoint.x, holdPoint.y), bare.getPixelAt(holdPoint.x, holdPoint.y), 3));
+    EXPECT_GT(offGlass(held, bare, holdPoint), 30);
+    EXPECT_LT(offGlass(fallen, bare, holdPoint), 4);
 
-    // The clip box stays until a click on the meters.
-    EXPECT_TRUE(near(bare.getPixelAt(clipPoint.x, clipPoint.y), clipColour));
+    // Over full scale (a burst peaking at 1.2): the clip box lights and stays until a click on
+    // the meters.
+    const auto clipPoint = toWindow(712.0f, 90.0f, window);
+    play(300, square(1.2f));
+    EXPECT_TRUE(
+        pumpUntil([&] { return near(shot().getPixelAt(clipPoint.x, clipPoint.y), clipColour); }, 3000));
+    pump(2000);
+    auto picture = shot();
+    saveShot(picture, "meters-clip");
+    EXPECT_TRUE(near(picture.getPixelAt(clipPoint.x, clipPoint.y), clipColour));
     click(*editor, toWindow(733.0f, 200.0f, window));
     pump(200);
     picture = shot();

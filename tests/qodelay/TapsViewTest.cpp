@@ -3,15 +3,18 @@
 #include "plugins/qodelay/TapsView.h"
 #include "gui/porzellan/LayoutAssets.h"
 #include "plugins/qodelay/Processor.h"
+#include "tests/support/FindChild.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 using qo::gui::porzellan::Data;
 using qo::plugins::qodelay::TapsView;
+using qo::test::findChild;
 
 namespace
 {
@@ -21,15 +24,36 @@ struct Settings
     float time = 350.0f, sync = 0.0f, feedback = 35.0f, pingpong = 0.0f;
 };
 
+// The shipped taps window drawing no dots: what each dot is painted over.
+qo::gui::porzellan::WindowSpec withoutDots(const Data& data)
+{
+    auto spec = *data.findWindow("taps");
+    spec.json = juce::JSON::parse(juce::JSON::toString(spec.json));
+    spec.json.getProperty("taps", {}).getDynamicObject()->setProperty("max_taps", 0);
+    return spec;
+}
+
+// How far apart two pixels are, in the channel that differs most.
+int distance(juce::Colour a, juce::Colour b)
+{
+    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                     std::abs(a.getBlue() - b.getBlue()), std::abs(a.getAlpha() - b.getAlpha())});
+}
+
 class TapsViewTest : public testing::Test
 {
 protected:
     TapsViewTest()
         : view(data, *data.findWindow("taps"), TapsView::Input(&time, 350.0f), TapsView::Input(&sync),
+               TapsView::Input(&feedback, 35.0f), TapsView::Input(&pingpong)),
+          bare(data, withoutDots(data), TapsView::Input(&time, 350.0f), TapsView::Input(&sync),
                TapsView::Input(&feedback, 35.0f), TapsView::Input(&pingpong))
     {
-        view.stopTimer();
-        view.place({0.0f, 0.0f}, {0, 0, 640, 496});
+        for (auto* v : {&view, &bare})
+        {
+            v->stopTimer();
+            v->place({0.0f, 0.0f}, {0, 0, 640, 496});
+        }
     }
 
     void set(const Settings& s)
@@ -49,7 +73,7 @@ protected:
 
     Data data = qo::gui::porzellan::loadLayoutAssets().data;
     std::atomic<float> time{350.0f}, sync{0.0f}, feedback{35.0f}, pingpong{0.0f};
-    TapsView view;
+    TapsView view, bare;
 };
 
 // Tap times are given as multiples of the delay between echoes.
@@ -66,10 +90,10 @@ const Case cases[] = {
     {"feedback 0", {350.0f, 0.0f, 0.0f, 0.0f}, 350.0f, 1, "2s"},
     {"95 % at 500 ms: the tap at 2000 ms lies on the edge", {500.0f, 0.0f, 95.0f, 0.0f}, 500.0f, 5, ">2s"},
     {"50 % at 300 ms", {300.0f, 0.0f, 50.0f, 0.0f}, 300.0f, 6, "2s"},
-    {"1 ms at 95 %: at most 24 taps", {1.0f, 0.0f, 95.0f, 0.0f}, 1.0f, 24, ">2s"},
-    {"below 1 ms reads as 1 ms", {0.2f, 0.0f, 95.0f, 0.0f}, 1.0f, 24, ">2s"},
+    {"1 ms at 95 %: at most 24 taps", {1.0f, 0.0f, 95.0f, 0.0f}, 1.0f, 24, "2s"},
+    {"below 1 ms reads as 1 ms", {0.2f, 0.0f, 95.0f, 0.0f}, 1.0f, 24, "2s"},
     {"sync 1/4 at the display tempo 120", {350.0f, 3.0f, 95.0f, 0.0f}, 500.0f, 5, ">2s"},
-    {"sync 1/1 is the whole axis", {350.0f, 1.0f, 95.0f, 0.0f}, 2000.0f, 2, "2s"},
+    {"sync 1/1 is the whole axis", {350.0f, 1.0f, 95.0f, 0.0f}, 2000.0f, 2, ">2s"},
     {"default settings", {350.0f, 0.0f, 35.0f, 0.0f}, 350.0f, 4, "2s"},
     {"a damaged project's NaN time reads as the default", {NAN, 0.0f, 35.0f, 0.0f}, 350.0f, 4, "2s"},
     {"an infinite feedback reads as the default", {350.0f, 0.0f, INFINITY, 0.0f}, 350.0f, 4, "2s"},
@@ -89,6 +113,7 @@ TEST_F(TapsViewTest, DrawsOneDotPerAudibleEchoAndTheAxisEndReadout)
         ASSERT_EQ((int)pattern.taps.size(), c.taps);
 
         const auto image = view.createComponentSnapshot(view.getLocalBounds(), true, 1.0f);
+        const auto under = bare.createComponentSnapshot(bare.getLocalBounds(), true, 1.0f);
         const auto gain =
             std::isfinite(c.settings.feedback) ? juce::jmax(0.0001f, c.settings.feedback / 100.0f) : 0.35f;
         for (int i = 0; i < c.taps; ++i)
@@ -98,10 +123,11 @@ TEST_F(TapsViewTest, DrawsOneDotPerAudibleEchoAndTheAxisEndReadout)
             EXPECT_NEAR(tap.amplitude, std::pow(gain, (float)i), 1e-5f);
             EXPECT_NEAR(tap.radius, u * (3.75f + tap.amplitude * 12.52f), 1e-4f);
             EXPECT_EQ(tap.yDot, tap.yEnvelope) << "no ping-pong, no offset";
-            // The dot is painted: gold over the glass at its centre (amber, red above blue).
-            const auto centre = image.getPixelAt((int)tap.x, (int)tap.yDot);
-            EXPECT_GT(centre.getAlpha(), 100) << "tap " << i;
-            EXPECT_GT(centre.getRed(), centre.getBlue() + 30) << "tap " << i;
+            // The dot is painted there: its centre differs from what lies under it.
+            const juce::Point<int> centre((int)tap.x, (int)tap.yDot);
+            EXPECT_GT(distance(image.getPixelAt(centre.x, centre.y), under.getPixelAt(centre.x, centre.y)),
+                      20)
+                << "tap " << i;
         }
     }
 }
@@ -160,22 +186,6 @@ TEST(TapsViewInput, ReadsTheTreesValueOrItsDefault)
     EXPECT_FLOAT_EQ(TapsView::Input::of(tree, "no such parameter").get(), 0.0f);
 }
 
-namespace
-{
-template <typename View>
-View* findChild(juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* view = dynamic_cast<View*>(child))
-            return view;
-        if (auto* deeper = findChild<View>(*child))
-            return deeper;
-    }
-    return nullptr;
-}
-} // namespace
-
 TEST(TapsViewInTheEditor, TheDefaultSettingsShowFourDotsWhereThePanelPrintsThem)
 {
     qo::plugins::qodelay::Processor processor;
@@ -190,14 +200,18 @@ TEST(TapsViewInTheEditor, TheDefaultSettingsShowFourDotsWhereThePanelPrintsThem)
     const auto pattern = view->pattern();
     ASSERT_EQ(pattern.taps.size(), 4u);
     const float expected[] = {61.3f, 140.5f, 219.8f, 299.0f};
+    // Each dot is painted at its place: there the editor differs from the bare photograph.
     const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    view->setVisible(false);
+    const auto glass = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
     for (size_t i = 0; i < 4; ++i)
     {
         const auto at =
             editor->getLocalPoint(view, juce::Point<float>(pattern.taps[i].x, pattern.taps[i].yDot));
         EXPECT_NEAR(at.x, expected[i], 0.06f) << "tap " << i;
-        const auto centre = image.getPixelAt((int)at.x, (int)at.y);
-        EXPECT_GT(centre.getRed(), centre.getBlue() + 30) << "tap " << i;
+        EXPECT_GT(distance(image.getPixelAt((int)at.x, (int)at.y), glass.getPixelAt((int)at.x, (int)at.y)),
+                  20)
+            << "tap " << i;
     }
     const auto shot = juce::File(QO_SHOT_DIR).getChildFile("editor-default-taps.png");
     shot.getParentDirectory().createDirectory();

@@ -32,13 +32,17 @@ void feed(LevelMeter& meter, float level)
     meter.measure(block);
 }
 
+WindowSpec shippedMeters(const Data& data)
+{
+    return *data.findWindow("meters");
+}
+
 class LevelMetersViewTest : public testing::Test
 {
 protected:
-    LevelMetersViewTest() : LevelMetersViewTest(*data.findWindow("meters")) {}
-
-    explicit LevelMetersViewTest(WindowSpec spec)
-        : view(data, std::move(spec), input, output, [this] { return now; })
+    // spec picks the window from the shipped layout (the meters window unless told otherwise).
+    explicit LevelMetersViewTest(WindowSpec (*spec)(const Data&) = shippedMeters)
+        : view(data, spec(data), input, output, [this] { return now; })
     {
         view.stopTimer();
         view.place({0.0f, 0.0f}, {0, 0, 640, 496});
@@ -153,12 +157,23 @@ TEST_F(LevelMetersViewTest, TheBarFillsTheColourZonesUpToItsLevel)
 {
     const auto colour = [&](const char* name) { return data.color(name); };
 
-    feed(input, gainOf(-17.0f));
+    // Below -18 dB the bar is all "meter"; from -18 dB on the middle zone begins. (The click
+    // takes the hold line, which would sit on the bar's top, out of the picture.)
+    feed(input, gainOf(-19.0f));
     tick(33.0);
+    click();
     auto image = paint();
     EXPECT_EQ(inBarAt(image, -30.0f), colour("meter"));
-    EXPECT_EQ(inBarAt(image, -17.5f), colour("meter"));
-    EXPECT_EQ(inBarAt(image, -16.0f).getAlpha(), 0) << "nothing above the level";
+    EXPECT_EQ(inBarAt(image, -19.5f), colour("meter"));
+    EXPECT_EQ(inBarAt(image, -18.0f).getAlpha(), 0) << "nothing above the level";
+
+    feed(input, gainOf(-17.0f));
+    tick(33.0);
+    click();
+    image = paint();
+    EXPECT_EQ(inBarAt(image, -18.5f), colour("meter"));
+    EXPECT_EQ(inBarAt(image, -17.5f), colour("meter_mid"));
+    EXPECT_EQ(inBarAt(image, -16.0f).getAlpha(), 0);
 
     feed(input, gainOf(-3.0f));
     tick(33.0);
@@ -221,24 +236,21 @@ TEST_F(LevelMetersViewTest, AnInfiniteSampleFillsTheBarOnlyUntilItDecays)
 
 namespace
 {
-// The shipped meters window less its range and segment keys.
+// The shipped meters window less its range, segment and hold keys.
 WindowSpec withoutRanges(const Data& data)
 {
     auto spec = *data.findWindow("meters");
     spec.json = juce::JSON::parse(juce::JSON::toString(spec.json));
     spec.json.getDynamicObject()->removeProperty("db_range");
     spec.json.getDynamicObject()->removeProperty("segments_db");
-    spec.json.getDynamicObject()->setProperty("hold", {});
+    spec.json.getDynamicObject()->removeProperty("hold");
     return spec;
 }
 
 class LevelMetersViewWithoutRanges : public LevelMetersViewTest
 {
 protected:
-    LevelMetersViewWithoutRanges()
-        : LevelMetersViewTest(withoutRanges(qo::gui::porzellan::loadLayoutAssets().data))
-    {
-    }
+    LevelMetersViewWithoutRanges() : LevelMetersViewTest(withoutRanges) {}
 };
 } // namespace
 
