@@ -115,12 +115,12 @@ private:
     juce::AudioProcessor& processor;
 };
 
+// Turns the event loop, sleeping while nothing is due, so the thread's time is the editor's.
 void turnLoop(double milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
     while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
+        juce::dispatchNextMessageOnSystemQueue(false);
 }
 } // namespace
 
@@ -190,7 +190,7 @@ int main()
             {
                 audio.playing = playing;
                 // Settle: the new size's plate is built, silence has decayed the meters.
-                turnLoop(3000.0);
+                turnLoop(4000.0);
                 for (auto [counter, view] : {std::pair{&tapsCounter, (juce::Component*)taps},
                                              std::pair{&metersCounter, (juce::Component*)meters}})
                 {

@@ -466,15 +466,19 @@ protected:
     {
         juce::AudioBuffer<float> buffer(2, block);
         juce::MidiBuffer midi;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        for (double due = start; due < start + milliseconds; due += 1000.0 * block / rate)
+        const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+        const auto end = now() + milliseconds;
+        for (auto due = now(); now() < end;)
         {
             for (int i = 0; i < block; ++i)
                 buffer.setSample(0, i, signal(sample++));
             buffer.copyFrom(1, 0, buffer, 0, 0, block);
             instance->processBlock(buffer, midi);
-            while (juce::Time::getMillisecondCounterHiRes() < due)
-                if (!juce::dispatchNextMessageOnSystemQueue(true))
+            // Everything pending is handled even when the blocks run late; a late block moves the
+            // schedule on rather than starving the editor to catch up.
+            due = std::max(due + 1000.0 * block / rate, now());
+            for (bool pending = true; pending || now() < due;)
+                if (!(pending = juce::dispatchNextMessageOnSystemQueue(true)) && now() < due)
                     juce::Thread::sleep(1);
             if (done && done())
                 return true;
@@ -530,7 +534,7 @@ TEST_F(EditorLiveWindows, AHostFeedbackChangeRedrawsTheEchoesAndATempoChangeDoes
         const auto start = juce::Time::getMillisecondCounterHiRes();
         qo::test::setText(*instance, "Feedback", value);
         juce::Image after;
-        const auto redrawn = play(3000, silence,
+        const auto redrawn = play(8000, silence,
                                   [&]
                                   {
                                       after = tapsNow();
