@@ -39,7 +39,6 @@ public:
     // The colour with its 8-bit alpha scaled by factor, rounded and kept within 0 … 255.
     static juce::Colour withAlphaTimes(juce::Colour colour, float factor);
 
-    const WindowSpec& getSpec() const { return spec; }
     juce::Point<float> getOrigin() const { return origin; }
 
 protected:
