@@ -25,3 +25,8 @@ set_target_properties(qodelay-hosted-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "
 add_executable(qodelay-knob-bench bench/KnobBench.cpp)
 qo_use_juce_library(qodelay-knob-bench QoDelay)
 set_target_properties(qodelay-knob-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+
+# The open editor's cost while the delay plays (needs an X display; scripts/bench.sh gives it one).
+add_executable(qodelay-editor-bench bench/EditorBench.cpp)
+qo_use_juce_library(qodelay-editor-bench QoDelay)
+set_target_properties(qodelay-editor-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")

@@ -61,7 +61,9 @@ set(QO_SOURCES
     gui/porzellan/Front.cpp
     gui/porzellan/LanczosResampler.cpp
     gui/porzellan/LayoutAssets.cpp
+    gui/porzellan/LevelMetersView.cpp
     gui/porzellan/Plate.cpp
+    gui/porzellan/WindowView.cpp
     plugins/qodelay/DelayTheme.cpp
     plugins/qodelay/Editor.cpp
     plugins/qodelay/FactoryPresets.cpp
@@ -74,7 +76,8 @@ set(QO_SOURCES
     gui/ShadowRenderer.cpp
     gui/ValueChip.cpp
     gui/porzellan/BlurredMask.cpp
-    gui/porzellan/KnobPainter.cpp)
+    gui/porzellan/KnobPainter.cpp
+    plugins/qodelay/TapsView.cpp)
 
 # The diagnostic log's platform layer: one implementation per system.
 if(WIN32)

@@ -34,6 +34,8 @@ set(QO_TEST_SOURCES
     tests/gui/porzellan/DataTest.cpp
     tests/gui/porzellan/FrontTest.cpp
     tests/gui/porzellan/PlateTest.cpp
+    tests/gui/porzellan/LevelMetersViewTest.cpp
+    tests/gui/porzellan/WindowViewTest.cpp
     tests/qodelay/ConcurrencyTest.cpp
     tests/qodelay/FastPathTest.cpp
     tests/qodelay/ProcessorTest.cpp
@@ -44,7 +46,8 @@ set(QO_TEST_SOURCES
     tests/gui/ShadowTest.cpp
     tests/gui/TooltipLayerTest.cpp
     tests/gui/ValueChipTest.cpp
-    tests/qodelay/EditorControlsTest.cpp)
+    tests/qodelay/EditorControlsTest.cpp
+    tests/qodelay/TapsViewTest.cpp)
 
 # The tests build the audio code's inline parts as the product does (see Plugin.cmake).
 set_source_files_properties(${QO_TEST_SOURCES} PROPERTIES COMPILE_OPTIONS "${QO_AUDIO_COMPILE_OPTIONS}")
@@ -55,6 +58,7 @@ qo_use_juce_library(qodelay-tests QoDelay)
 target_link_libraries(qodelay-tests PRIVATE GTest::gtest)
 target_compile_definitions(qodelay-tests PRIVATE QO_RENDER_PATH="$<TARGET_FILE:qodelay-render>"
     QO_FUZZ_REGRESSIONS="${CMAKE_SOURCE_DIR}/tests/fuzz/regressions")
+target_compile_definitions(qodelay-tests PRIVATE QO_SHOT_DIR="${CMAKE_BINARY_DIR}/editor-shots")
 add_dependencies(qodelay-tests qodelay-render)
 # Tests never touch the real user folders: each runs with a HOME of its own.
 gtest_discover_tests(qodelay-tests

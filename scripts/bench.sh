@@ -18,6 +18,12 @@ cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target qodelay-knob-bench
 echo
 "$QO_BUILD/qodelay-knob-bench"
 
+# The open editor's cost, in a real window on a virtual display with a window manager.
+cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target qodelay-editor-bench
+echo
+xvfb-run -a -s "-screen 0 1600x1200x24" "$QO_ROOT/tests/windows/with-window-manager.sh" \
+    "$QO_BUILD/qodelay-editor-bench"
+
 # The same benchmark as a Windows program under Wine, and its time over the native one's.
 qo_configure_windows >/dev/null
 cmake --build "$QO_WIN_BUILD" --parallel "$(qo_jobs)" --target qodelay-bench >/dev/null

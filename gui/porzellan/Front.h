@@ -10,6 +10,7 @@
 #include "gui/porzellan/Data.h"
 #include "gui/porzellan/LayoutAssets.h"
 #include "gui/porzellan/Plate.h"
+#include "gui/porzellan/WindowView.h"
 
 #include <functional>
 #include <memory>
@@ -38,6 +39,22 @@ public:
     ValueChip& addFooterValue(const juce::String& paramId, const juce::String& tooltip);
     // A choice selector on the photographed pill of switch entry paramId.
     PopupSelector& addSwitch(const juce::String& paramId, const juce::String& tooltip);
+
+    // A live window of class View (a WindowView) on the layout's window id, in the body; args
+    // follow the layout data and the window's entry in View's constructor.
+    template <typename View, typename... Args>
+    View& addWindow(const juce::String& id, Args&&... args)
+    {
+        const auto* found = data.findWindow(id);
+        auto view = std::make_unique<View>(data, found != nullptr ? *found : WindowSpec{},
+                                           std::forward<Args>(args)...);
+        auto& body = shell.getBody();
+        view->place(body.getPosition().toFloat(), body.getLocalBounds());
+        body.addAndMakeVisible(*view);
+        auto& placed = *view;
+        windows.push_back(std::move(view));
+        return placed;
+    }
 
     // Lights state box id on the plate whenever predicate holds; replaces an earlier one.
     void bindStateBox(const juce::String& id, std::function<bool()> predicate);
@@ -75,6 +92,7 @@ private:
     std::vector<std::unique_ptr<ValueChip>> values;
     std::vector<std::unique_ptr<PopupSelector>> selectors;
     std::vector<StateSource> stateSources;
+    std::vector<std::unique_ptr<WindowView>> windows;
 };
 
 } // namespace qo::gui::porzellan

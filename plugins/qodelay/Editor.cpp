@@ -4,21 +4,27 @@
 
 #include "gui/WineRepaintPump.h"
 #include "gui/porzellan/Front.h"
+#include "gui/porzellan/LevelMetersView.h"
 #include "plugins/qodelay/DelayTheme.h"
+#include "plugins/qodelay/TapsView.h"
 
 namespace qo::plugins::qodelay
 {
 
-Editor::Editor(core::ProcessorBase& processor)
+Editor::Editor(core::ProcessorBase& processor, core::LevelMeter& inputMeter, core::LevelMeter& outputMeter)
     : gui::EditorShell(processor, makeDelayTheme(), designWidth, designHeight),
       front(std::make_unique<gui::porzellan::Front>(*this, processor, gui::porzellan::loadLayoutAssets())),
       repaintPump(std::make_unique<gui::WineRepaintPump>(*this))
 {
-    front->addFooterToggle("pingpong", "Ping-Pong: Echos wechseln zwischen links und rechts");
+    auto& tree = processor.getStateManager().getValueTree();
+    front->addWindow<TapsView>("taps", TapsView::Input::of(tree, "time"), TapsView::Input::of(tree, "sync"),
+                               TapsView::Input::of(tree, "feedback"), TapsView::Input::of(tree, "pingpong"));
+    front->addWindow<gui::porzellan::LevelMetersView>("meters", inputMeter, outputMeter);
     front->addKnob("time", "time", "Time: Verzoegerungszeit 1-2000 ms (inaktiv bei Sync)");
     front->addKnob("feedback", "feedback", "Feedback: Rueckkopplung 0-95 %");
     front->addKnob("tone", "tone", "Tone: Lowpass fuer die Wiederholungen 500 Hz - 20 kHz");
     front->addSwitch("sync", "Sync: Notenwert zum Host-Tempo (Off = Time-Regler)");
+    front->addFooterToggle("pingpong", "Ping-Pong: Echos wechseln zwischen links und rechts");
     front->addFooterValue("mix", "Mix: Dry/Wet 0-100 %");
 }
 
@@ -28,9 +34,10 @@ Editor::~Editor()
     front.reset();
 }
 
-juce::AudioProcessorEditor* createEditor(core::ProcessorBase& processor)
+juce::AudioProcessorEditor* createEditor(core::ProcessorBase& processor, core::LevelMeter& inputMeter,
+                                         core::LevelMeter& outputMeter)
 {
-    return new Editor(processor);
+    return new Editor(processor, inputMeter, outputMeter);
 }
 
 } // namespace qo::plugins::qodelay

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LevelMeter.h"
 #include "core/ProcessorBase.h"
 #include "gui/EditorShell.h"
 
@@ -21,7 +22,7 @@ namespace qo::plugins::qodelay
 class Editor : public gui::EditorShell
 {
 public:
-    explicit Editor(core::ProcessorBase& processor);
+    Editor(core::ProcessorBase& processor, core::LevelMeter& inputMeter, core::LevelMeter& outputMeter);
     ~Editor() override;
 
     static constexpr int designWidth = 640;

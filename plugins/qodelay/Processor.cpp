@@ -498,7 +498,7 @@ double Processor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return qodelay::createEditor(*this);
+    return qodelay::createEditor(*this, getInputMeter(), getOutputMeter());
 }
 
 } // namespace qo::plugins::qodelay

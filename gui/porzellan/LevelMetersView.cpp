@@ -1,0 +1,183 @@
+#include "gui/porzellan/LevelMetersView.h"
+
+#include <cmath>
+
+namespace qo::gui::porzellan
+{
+
+namespace
+{
+// Moves smaller than this are not worth a repaint.
+constexpr float repaintStepDb = 0.05f;
+constexpr float defaultBarRadius = 5.0f;
+constexpr float defaultHoldWidth = 1.2f;
+constexpr float defaultHoldAlpha = 0.6f;
+constexpr float clipStripHeight = 4.0f;
+
+// Element index of a JSON array as a number; fallback when either is missing.
+float numberAt(const juce::var& array, int index, float fallback)
+{
+    const auto* items = array.getArray();
+    return items != nullptr && index < items->size() ? numberOr((*items)[index], fallback) : fallback;
+}
+} // namespace
+
+LevelMetersView::LevelMetersView(const Data& d, WindowSpec s, core::LevelMeter& inputMeter,
+                                 core::LevelMeter& outputMeter, Clock c)
+    : WindowView(d, std::move(s)), channels{{{&inputMeter, "in"}, {&outputMeter, "out"}}},
+      clock(c ? std::move(c) : Clock([] { return juce::Time::getMillisecondCounterHiRes(); })),
+      lastTick(clock())
+{
+    startTimer(periodMs);
+}
+
+float LevelMetersView::Scale::norm(float db) const
+{
+    const auto range = high - low;
+    return range == 0.0f ? 0.0f : juce::jlimit(0.0f, 1.0f, (db - low) / range);
+}
+
+LevelMetersView::Scale LevelMetersView::scale() const
+{
+    const auto range = setting("db_range");
+    return {numberAt(range, 0, -60.0f), numberAt(range, 1, 0.0f)};
+}
+
+float LevelMetersView::readingDb(float linear, const Scale& s) const
+{
+    if (!(linear > 0.0f))
+        return s.floorDb();
+    // Capped at the top: an infinite sample would otherwise hold the bar full for good, since
+    // nothing decays from infinity.
+    return juce::jlimit(s.floorDb(), std::max(s.floorDb(), s.high), 20.0f * std::log10(linear));
+}
+
+void LevelMetersView::timerCallback()
+{
+    const auto now = clock();
+    const auto dt = juce::jlimit(1.0, 100.0, now - lastTick);
+    lastTick = now;
+    const auto s = scale();
+    const auto floor = s.floorDb();
+    const auto peakFall = peakFallDbPerSecond * (float)dt / 1000.0f;
+    const auto rmsFall = rmsFallDbPerSecond * (float)dt / 1000.0f;
+
+    for (auto& channel : channels)
+    {
+        float peak = 0.0f, rms = 0.0f;
+        for (int c = 0; c < channelCount; ++c)
+        {
+            // The louder channel wins; a NaN reading loses to anything.
+            peak = std::max(channel.source->takePeak(c), peak);
+            rms = std::max(channel.source->takeRms(c), rms);
+        }
+        const auto peakDb = std::max({floor, readingDb(peak, s), channel.peakDb - peakFall});
+        const auto rmsDb = std::max({floor, readingDb(rms, s), channel.rmsDb - rmsFall});
+        auto holdDb = channel.holdDb;
+        if (peakDb > holdDb)
+        {
+            holdDb = peakDb;
+            channel.holdTime = now;
+        }
+        else if (now - channel.holdTime > holdMs)
+            holdDb = std::max(holdDb - peakFall, floor);
+        const bool clip = channel.source->isClipped();
+
+        // The bar shows the RMS and the hold line; the peak itself is drawn only through the hold.
+        const bool moved = std::abs(rmsDb - channel.rmsDb) > repaintStepDb ||
+                           std::abs(holdDb - channel.holdDb) > repaintStepDb || clip != channel.clipShown;
+        channel.peakDb = peakDb;
+        channel.rmsDb = rmsDb;
+        channel.holdDb = holdDb;
+        channel.clipShown = clip;
+        if (moved)
+            repaint(barArea(channel).getSmallestIntegerContainer().expanded(1));
+    }
+}
+
+void LevelMetersView::mouseDown(const juce::MouseEvent&)
+{
+    const auto floor = scale().floorDb();
+    for (auto& channel : channels)
+    {
+        channel.source->resetClip();
+        channel.clipShown = false;
+        channel.holdDb = floor;
+    }
+    repaint();
+}
+
+juce::Rectangle<float> LevelMetersView::barArea(const MeterChannel& channel) const
+{
+    return toView(readRect(setting(juce::String(channel.name) + ".bar")));
+}
+
+void LevelMetersView::paint(juce::Graphics& g)
+{
+    const auto s = scale();
+    for (const auto& channel : channels)
+        paintChannel(g, channel, s);
+}
+
+void LevelMetersView::paintChannel(juce::Graphics& g, const MeterChannel& channel, const Scale& s) const
+{
+    const auto bar = barArea(channel);
+    if (bar.getWidth() <= 0.0f || bar.getHeight() <= 0.0f)
+        return;
+    const juce::String name(channel.name);
+    const auto u = data.uniformScale();
+    const auto corner = std::min(bar.getWidth() / 2.0f, u * number(name + ".radius", defaultBarRadius));
+    juce::Path barShape;
+    barShape.addRoundedRectangle(bar, corner);
+    const auto x = bar.getX(), w = bar.getWidth(), h = bar.getHeight(), bottom = bar.getBottom();
+
+    const auto top = bottom - s.norm(channel.rmsDb) * h;
+    const auto height = bottom - top;
+    if (height > 0.25f)
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        juce::Path level;
+        level.addRoundedRectangle(x, top, w, height, std::min(height / 2.0f, corner));
+        g.reduceClipRegion(barShape);
+        g.reduceClipRegion(level);
+        const auto segments = setting("segments_db");
+        const auto y0 = bottom - s.norm(numberAt(segments, 0, -18.0f)) * h;
+        const auto y1 = bottom - s.norm(numberAt(segments, 1, -6.0f)) * h;
+        g.setColour(data.color("meter"));
+        g.fillRect(x, std::max(y0, top), w, bottom - std::max(y0, top));
+        if (y0 > top)
+        {
+            g.setColour(data.color("meter_mid"));
+            g.fillRect(x, std::max(y1, top), w, y0 - std::max(y1, top));
+        }
+        if (y1 > top)
+        {
+            g.setColour(data.color("meter_hot"));
+            g.fillRect(x, top, w, y1 - top);
+        }
+    }
+
+    if (channel.holdDb > std::min(s.low, s.high) + 1.0f && !setting("hold").isVoid())
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(barShape);
+        const auto thickness = u * number("hold.w", defaultHoldWidth);
+        g.setColour(
+            withAlphaTimes(colourAt("hold.color", "ink_light"), number("hold.alpha", defaultHoldAlpha)));
+        g.fillRect(x, bottom - s.norm(channel.holdDb) * h - thickness / 2.0f, w, thickness);
+    }
+
+    if (channel.clipShown)
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(barShape);
+        const auto box = toView(readRect(setting(name + ".clip_box")));
+        g.setColour(colourAt("clip_color", "clip"));
+        if (box.getWidth() > 0.0f && box.getHeight() > 0.0f)
+            g.fillRect(box);
+        else
+            g.fillRect(x, bar.getY(), w, std::max(0.0f, clipStripHeight * u));
+    }
+}
+
+} // namespace qo::gui::porzellan

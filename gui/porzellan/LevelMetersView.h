@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/LevelMeter.h"
+#include "gui/porzellan/WindowView.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+namespace qo::gui::porzellan
+{
+
+// The input and output meters window: two vertical RMS bars in three colour zones, each with a
+// peak-hold line and a clip box, fed about 30 times a second from the processor's LevelMeters.
+// A click anywhere clears the hold lines and the clip boxes.
+class LevelMetersView : public WindowView, public juce::Timer
+{
+public:
+    // Milliseconds from an arbitrary start; tests pass their own.
+    using Clock = std::function<double()>;
+
+    struct MeterChannel
+    {
+        core::LevelMeter* source;
+        const char* name;
+        float rmsDb = -100.0f;
+        float peakDb = -100.0f;
+        float holdDb = -100.0f;
+        double holdTime = 0.0;
+        bool clipShown = false;
+    };
+
+    LevelMetersView(const Data& data, WindowSpec spec, core::LevelMeter& inputMeter,
+                    core::LevelMeter& outputMeter, Clock clock = {});
+
+    void paint(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    // The ballistics step: reads both meters and repaints the bars that moved.
+    void timerCallback() override;
+
+    const MeterChannel& getChannel(int index) const { return channels[(size_t)index]; }
+    // The bar of a channel in view coordinates, empty when the layout has none.
+    juce::Rectangle<float> barArea(const MeterChannel& channel) const;
+
+    static constexpr int periodMs = 33;
+    static constexpr float peakFallDbPerSecond = 30.0f;
+    static constexpr float rmsFallDbPerSecond = 24.0f;
+    static constexpr double holdMs = 1500.0;
+
+private:
+    // The layout's "db_range" [low, high] and the dB → 0 … 1 mapping of the bars.
+    struct Scale
+    {
+        float low, high;
+        float norm(float db) const;
+        // One below the range: where silence rests, so the bar shows nothing.
+        float floorDb() const { return std::min(low, high) - 1.0f; }
+    };
+
+    Scale scale() const;
+    // The reading of one channel's meter at its loudest channel, in dB within floor … high.
+    float readingDb(float linear, const Scale& s) const;
+    void paintChannel(juce::Graphics& g, const MeterChannel& channel, const Scale& s) const;
+
+    std::array<MeterChannel, 2> channels;
+    const int channelCount = 2;
+    Clock clock;
+    double lastTick;
+};
+
+} // namespace qo::gui::porzellan
