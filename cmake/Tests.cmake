@@ -65,8 +65,24 @@ qo_use_host(qodelay-bundle-tests)
 target_link_libraries(qodelay-bundle-tests PRIVATE GTest::gtest)
 target_compile_definitions(qodelay-bundle-tests PRIVATE
     QO_VST3_BUNDLE="${QO_VST3_BUNDLE}" QO_LV2_BUNDLE="${QO_LV2_BUNDLE}" QO_LV2_URI="${QO_LV2_URI}"
+    QO_LV2_MODULE="$<TARGET_FILE:QoDelay_LV2>"
     QO_FUZZ_REGRESSIONS="${CMAKE_SOURCE_DIR}/tests/fuzz/regressions")
 add_dependencies(qodelay-bundle-tests QoDelay_VST3 QoDelay_LV2)
 gtest_discover_tests(qodelay-bundle-tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
+
+# JUCE's plug-in message thread as our wrappers compile it (JuceClientPatches.cmake), on a
+# virtual display of its own so that X events reach it too, with a window manager: JUCE's
+# windows expect one.
+add_executable(qodelay-message-thread-tests tests/juce/PluginMessageThreadTest.cpp)
+qo_use_juce_library(qodelay-message-thread-tests QoDelay)
+target_link_libraries(qodelay-message-thread-tests PRIVATE GTest::gtest_main)
+target_compile_definitions(qodelay-message-thread-tests PRIVATE
+    QO_PLUGIN_MESSAGE_THREAD="${QO_CLIENT_COPY}/utility/juce_LinuxMessageThread.h")
+find_program(QO_XVFB_RUN xvfb-run REQUIRED)
+add_test(NAME plugin-message-thread
+    COMMAND "${QO_XVFB_RUN}" -a "${CMAKE_SOURCE_DIR}/tests/windows/with-window-manager.sh"
+            $<TARGET_FILE:qodelay-message-thread-tests>)
+set_tests_properties(plugin-message-thread PROPERTIES
+    ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home" TIMEOUT 120)
