@@ -10,11 +10,19 @@
 #   every millisecond, a thousand wake-ups a second in every host process that loads the module;
 #   it now sleeps in poll() until a message, a timer or an X event comes. The header is reached
 #   relatively from both wrappers, so that they take the patched copy.
+# - lv2-ttl-as-hosts-read-it.patch: the LV2 wrapper's generated description gave enumerations'
+#   scale points in normalised values while their range is in plain ones (a host sent 0.25 for
+#   "1/4", which the plug-in read as "off"), an empty e-mail as foaf:mbox <> (the dsp.ttl file
+#   itself), and a lone "Default" program preset that restores nothing. Scale points now come in
+#   the range's units, no mbox without an address, program presets only with programs to choose
+#   from, and a state that holds parameter values (the form of our factory presets, see
+#   Lv2Presets.cmake) sets those parameters.
 find_program(QO_PATCH patch REQUIRED)
 
 set(QO_CLIENT_PATCHES
     "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-state-trailer-size.patch"
-    "${CMAKE_SOURCE_DIR}/cmake/patches/linux-message-thread-sleeps.patch")
+    "${CMAKE_SOURCE_DIR}/cmake/patches/linux-message-thread-sleeps.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-ttl-as-hosts-read-it.patch")
 
 set(QO_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(QO_CLIENT_COPY "${CMAKE_BINARY_DIR}/patched-juce/juce_audio_plugin_client")

@@ -72,6 +72,27 @@ gtest_discover_tests(qodelay-bundle-tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
 
+# The LV2 bundle read through the system's lilv, as LV2 hosts read it, against the product
+# in-process (which hosts nothing, so lilv's symbols meet no copy of their own).
+pkg_check_modules(QO_LILV REQUIRED IMPORTED_TARGET lilv-0)
+add_executable(qodelay-lv2-tests tests/TestMain.cpp tests/integration/Lv2BundleTest.cpp)
+qo_use_juce_library(qodelay-lv2-tests QoDelay)
+target_link_libraries(qodelay-lv2-tests PRIVATE GTest::gtest PkgConfig::QO_LILV)
+target_compile_definitions(qodelay-lv2-tests PRIVATE QO_LV2_BUNDLE="${QO_LV2_BUNDLE}")
+add_dependencies(qodelay-lv2-tests QoDelay_LV2)
+gtest_discover_tests(qodelay-lv2-tests
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
+
+# The LV2 bundle in a real LV2 host (Debian's jalv and jackd2), under JACK's dummy driver. Not
+# in a sanitizer build: jalv itself is not built with the sanitizer the module needs.
+if(QO_SANITIZE STREQUAL "")
+    add_test(NAME lv2-in-jalv
+        COMMAND sh "${CMAKE_SOURCE_DIR}/tests/integration/jalv-host-run.sh"
+                "$<GENEX_EVAL:$<TARGET_PROPERTY:QoDelay_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>/.." "${QO_LV2_URI}")
+    set_tests_properties(lv2-in-jalv PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home" TIMEOUT 90)
+endif()
+
 # JUCE's plug-in message thread as our wrappers compile it (JuceClientPatches.cmake), on a
 # virtual display of its own so that X events reach it too, with a window manager: JUCE's
 # windows expect one.
