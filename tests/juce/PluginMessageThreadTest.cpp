@@ -177,7 +177,7 @@ TEST(PluginMessageThread, AnXEventWakesIt)
         GTEST_SKIP() << "no X display";
 
     // Moved and resized by another X client: only the ConfigureNotify event tells the plug-in.
-    struct Window : juce::Component
+    struct MovableWindow : juce::Component
     {
         void moved() override { changed(); }
         void resized() override { changed(); }
@@ -189,12 +189,12 @@ TEST(PluginMessageThread, AnXEventWakesIt)
         std::atomic<bool> watching{false};
         juce::WaitableEvent arrived;
     };
-    std::unique_ptr<Window> window;
+    std::unique_ptr<MovableWindow> window;
     ::Window handle = 0;
     ASSERT_TRUE(runOnMessageThread(
         [&]
         {
-            window = std::make_unique<Window>();
+            window = std::make_unique<MovableWindow>();
             window->setBounds(40, 40, 120, 80);
             window->addToDesktop(0);
             window->setVisible(true);
