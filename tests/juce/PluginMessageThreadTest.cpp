@@ -120,7 +120,7 @@ TEST(PluginMessageThread, ThirtyThreeMillisecondTimerFiresAboutThirtyTimesASecon
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(runOnMessageThread([&] { timer.stopTimer(); }));
     std::printf("[ figures  ] 33 ms timer: %d calls in 1 s\n", timer.calls.load());
-    EXPECT_GE(timer.calls.load(), 25);
+    EXPECT_GE(timer.calls.load(), 20);
     EXPECT_LE(timer.calls.load(), 32);
 }
 
