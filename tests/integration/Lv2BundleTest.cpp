@@ -108,7 +108,9 @@ protected:
 TEST_F(Lv2Bundle, ScalePointsLieInTheRangeAtTheValuesWhoseTextsTheyName)
 {
     qo::plugins::qodelay::Processor processor;
-    ASSERT_NE(lilv_plugin_get_name(plugin), nullptr); // reads the plug-in's dsp.ttl
+    LilvNode* name = lilv_plugin_get_name(plugin); // reads the plug-in's dsp.ttl
+    ASSERT_NE(name, nullptr);
+    lilv_node_free(name);
 
     std::map<std::string, int> pointsPerParameter;
     LilvNodes* parameters =
