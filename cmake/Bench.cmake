@@ -30,3 +30,13 @@ set_target_properties(qodelay-knob-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${
 add_executable(qodelay-editor-bench bench/EditorBench.cpp)
 qo_use_juce_library(qodelay-editor-bench QoDelay)
 set_target_properties(qodelay-editor-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+
+# A host idling with our plug-ins loaded: what their threads cost with and without the editor.
+add_executable(qodelay-idle-bench bench/IdleBench.cpp)
+qo_use_host(qodelay-idle-bench)
+target_compile_definitions(qodelay-idle-bench PRIVATE
+    QO_VST3_BUNDLE="${QO_VST3_BUNDLE}" QO_LV2_URI="${QO_LV2_URI}" QO_LV2_BUNDLE="${QO_LV2_BUNDLE}"
+    QO_LV2_MODULE="$<TARGET_FILE:QoDelay_LV2>"
+    QO_LV2_FOLDER="$<GENEX_EVAL:$<TARGET_PROPERTY:QoDelay_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>/..")
+add_dependencies(qodelay-idle-bench QoDelay_VST3 QoDelay_LV2)
+set_target_properties(qodelay-idle-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")

@@ -88,8 +88,45 @@ qo_use_host(qodelay-bundle-tests)
 target_link_libraries(qodelay-bundle-tests PRIVATE GTest::gtest)
 target_compile_definitions(qodelay-bundle-tests PRIVATE
     QO_VST3_BUNDLE="${QO_VST3_BUNDLE}" QO_LV2_BUNDLE="${QO_LV2_BUNDLE}" QO_LV2_URI="${QO_LV2_URI}"
+    QO_LV2_MODULE="$<TARGET_FILE:QoDelay_LV2>"
     QO_FUZZ_REGRESSIONS="${CMAKE_SOURCE_DIR}/tests/fuzz/regressions")
 add_dependencies(qodelay-bundle-tests QoDelay_VST3 QoDelay_LV2)
 gtest_discover_tests(qodelay-bundle-tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
+
+# The LV2 bundle read through the system's lilv, as LV2 hosts read it, against the product
+# in-process (which hosts nothing, so lilv's symbols meet no copy of their own).
+pkg_check_modules(QO_LILV REQUIRED IMPORTED_TARGET lilv-0)
+add_executable(qodelay-lv2-tests tests/TestMain.cpp tests/integration/Lv2BundleTest.cpp)
+qo_use_juce_library(qodelay-lv2-tests QoDelay)
+target_link_libraries(qodelay-lv2-tests PRIVATE GTest::gtest PkgConfig::QO_LILV)
+target_compile_definitions(qodelay-lv2-tests PRIVATE QO_LV2_BUNDLE="${QO_LV2_BUNDLE}")
+add_dependencies(qodelay-lv2-tests QoDelay_LV2)
+gtest_discover_tests(qodelay-lv2-tests
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
+
+# The LV2 bundle in a real LV2 host (Debian's jalv and jackd2), under JACK's dummy driver. Not
+# in a sanitizer build: jalv itself is not built with the sanitizer the module needs.
+if(QO_SANITIZE STREQUAL "")
+    add_test(NAME lv2-in-jalv
+        COMMAND sh "${CMAKE_SOURCE_DIR}/tests/integration/jalv-host-run.sh"
+                "$<GENEX_EVAL:$<TARGET_PROPERTY:QoDelay_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>/.." "${QO_LV2_URI}")
+    set_tests_properties(lv2-in-jalv PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home" TIMEOUT 90)
+endif()
+
+# JUCE's plug-in message thread as our wrappers compile it (JuceClientPatches.cmake), on a
+# virtual display of its own so that X events reach it too, with a window manager: JUCE's
+# windows expect one.
+add_executable(qodelay-message-thread-tests tests/juce/PluginMessageThreadTest.cpp)
+qo_use_juce_library(qodelay-message-thread-tests QoDelay)
+target_link_libraries(qodelay-message-thread-tests PRIVATE GTest::gtest_main)
+target_compile_definitions(qodelay-message-thread-tests PRIVATE
+    QO_PLUGIN_MESSAGE_THREAD="${QO_CLIENT_COPY}/utility/juce_LinuxMessageThread.h")
+find_program(QO_XVFB_RUN xvfb-run REQUIRED)
+add_test(NAME plugin-message-thread
+    COMMAND "${QO_XVFB_RUN}" -a "${CMAKE_SOURCE_DIR}/tests/windows/with-window-manager.sh"
+            $<TARGET_FILE:qodelay-message-thread-tests>)
+set_tests_properties(plugin-message-thread PROPERTIES
+    ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home" TIMEOUT 120)

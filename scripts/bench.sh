@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Benchmarks: our processing in-process, then our plug-ins against Debian's open-source delays,
-# then the in-process figures of the Windows build under Wine next to the native ones.
+# what a host spends with our plug-ins idle in it, then the in-process figures of the Windows build
+# under Wine next to the native ones.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The peers: Calf Vintage Delay, ZamDelay (LV2 and VST3), ACE Delay (Ardour's LV2 set).
 qo_install_packages calf-plugins zam-plugins ardour-lv2-plugins
 qo_configure
-cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target qodelay-bench qodelay-hosted-bench qodelay-panel-bench
+cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target qodelay-bench qodelay-hosted-bench qodelay-panel-bench \
+    qodelay-idle-bench
 native="$("$QO_BUILD/qodelay-bench")"
 echo "$native"
 "$QO_BUILD/qodelay-hosted-bench"
@@ -23,6 +25,11 @@ cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target qodelay-editor-bench
 echo
 xvfb-run -a -s "-screen 0 1600x1200x24" "$QO_ROOT/tests/windows/with-window-manager.sh" \
     "$QO_BUILD/qodelay-editor-bench"
+
+# A host idling with our plug-ins in it; the editor needs a display, and a window manager to
+# map its window as a desktop does.
+echo
+xvfb-run -a "$QO_ROOT/tests/windows/with-window-manager.sh" "$QO_BUILD/qodelay-idle-bench"
 
 # The same benchmark as a Windows program under Wine, and its time over the native one's.
 qo_configure_windows >/dev/null

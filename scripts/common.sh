@@ -17,7 +17,7 @@ QO_PACKAGES=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libxtst-dev libgl-dev
     libflac-dev libjpeg-dev libpng-dev zlib1g-dev
-    lv2-dev liblilv-dev lilv-utils
+    lv2-dev liblilv-dev lilv-utils jalv jackd2
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox
     g++-mingw-w64-x86-64-posix wine64 dpkg-dev
@@ -36,7 +36,7 @@ qo_install_packages() {
     if [ ${#missing[@]} -gt 0 ]; then
         echo "Installing: ${missing[*]}"
         qo_sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive qo_sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+        qo_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
     fi
 }
 

@@ -1,13 +1,18 @@
 // The built bundles, loaded through JUCE's own VST3 and LV2 hosting as a DAW loads them.
 
 #include "tests/support/HostedParameters.h"
+#include "tests/support/ThreadWakeups.h"
 #include "tests/support/Vst3HostState.h"
+#include "tools/host/BareLv2Host.h"
 #include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 using qo::test::parameterNamed;
 using qo::test::setText;
@@ -196,6 +201,40 @@ TEST_P(BundleTest, AcceptsMatchingMonoAndStereoLayoutsOnly)
     EXPECT_FALSE(instance->checkBusesLayoutSupported(layout(Set::create5point1(), Set::create5point1())));
     if (format() == "VST3")
         EXPECT_TRUE(instance->checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
+}
+
+TEST_P(BundleTest, ThreadsOfALoadedIdlePluginSleep)
+{
+    // JUCE's plug-in message thread on Linux used to look for work every millisecond; what
+    // still wakes are JUCE's timer thread, the parameter tree's timer (which slows down to
+    // twice a second while nothing changes) and the diagnostic watchdog. The LV2 module is
+    // loaded without JUCE's LV2 hosting, whose own worker thread polls every millisecond.
+    const auto beforeLoading = qo::test::contextSwitchesByThread();
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<qo::tools::host::BareLv2Instance> lv2;
+    if (format() == "VST3")
+    {
+        instance = load();
+        ASSERT_NE(instance, nullptr);
+        instance->prepareToPlay(rate, block);
+    }
+    else
+    {
+        lv2 = std::make_unique<qo::tools::host::BareLv2Instance>(QO_LV2_BUNDLE, QO_LV2_MODULE, QO_LV2_URI,
+                                                                 rate);
+        ASSERT_TRUE(lv2->isLoaded());
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const auto start = qo::test::contextSwitchesByThread();
+    constexpr double seconds = 3.0;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const auto end = qo::test::contextSwitchesByThread();
+
+    const double perSecond = (double)qo::test::wakeUpsOfNewThreads(beforeLoading, start, end) / seconds;
+    std::printf("[ figures  ] %s idle: the plug-in's threads wake %.1f times a second\n",
+                format().toRawUTF8(), perSecond);
+    EXPECT_LT(perSecond, 60.0) << qo::test::describeNewThreads(beforeLoading, start, end);
 }
 
 // A project's plug-in state damaged the way a broken project file is.

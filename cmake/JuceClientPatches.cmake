@@ -1,0 +1,93 @@
+# Our VST3 and LV2 wrappers are compiled from a copy of Debian's JUCE 7.0.5 plug-in client module
+# with the patches below applied; the system's files stay untouched, and the build stops with a
+# clear message when a patch no longer applies to the installed JUCE.
+#
+# - vst3-state-trailer-size.patch: the VST3 wrapper trusts the size stored in the trailing
+#   "JUCEPrivateData" section of a plug-in state, so a damaged project made the size arithmetic
+#   wrap and the plug-in read far beyond the state (a JUCE plug-in without its own bypass
+#   parameter crashes the host in ValueTree::readFromData) or dropped a state it could have read.
+# - linux-message-thread-sleeps.patch: the plug-in's message thread on Linux looked for work
+#   every millisecond, a thousand wake-ups a second in every host process that loads the module;
+#   it now sleeps in poll() until a message, a timer or an X event comes. The header is reached
+#   relatively from both wrappers, so that they take the patched copy.
+# - lv2-ttl-as-hosts-read-it.patch: the LV2 wrapper's generated description gave enumerations'
+#   scale points in normalised values while their range is in plain ones (a host sent 0.25 for
+#   "1/4", which the plug-in read as "off"), an empty e-mail as foaf:mbox <> (the dsp.ttl file
+#   itself), and a lone "Default" program preset that restores nothing. Scale points now come in
+#   the range's units, no mbox without an address, program presets only with programs to choose
+#   from, and a state that holds parameter values (the form of our factory presets, see
+#   Lv2Presets.cmake) sets those parameters.
+find_program(QO_PATCH patch REQUIRED)
+
+set(QO_CLIENT_PATCHES
+    "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-state-trailer-size.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/linux-message-thread-sleeps.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-ttl-as-hosts-read-it.patch")
+
+set(QO_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
+set(QO_CLIENT_COPY "${CMAKE_BINARY_DIR}/patched-juce/juce_audio_plugin_client")
+set(QO_CLIENT_SCRATCH "${CMAKE_BINARY_DIR}/patched-juce/scratch")
+
+# The files the patches touch, as the patches name them (paths inside the module).
+set(QO_CLIENT_PATCHED_FILES "")
+foreach(patch IN LISTS QO_CLIENT_PATCHES)
+    file(STRINGS "${patch}" targets REGEX "^\\+\\+\\+ b/")
+    foreach(line IN LISTS targets)
+        string(REGEX REPLACE "^\\+\\+\\+ b/([^\t\r]*).*" "\\1" path "${line}")
+        list(APPEND QO_CLIENT_PATCHED_FILES "${path}")
+    endforeach()
+endforeach()
+list(REMOVE_DUPLICATES QO_CLIENT_PATCHED_FILES)
+
+# Each patch applies to the result of the ones before it, in a scratch tree of pristine files.
+file(REMOVE_RECURSE "${QO_CLIENT_SCRATCH}")
+foreach(path IN LISTS QO_CLIENT_PATCHED_FILES)
+    get_filename_component(folder "${QO_CLIENT_SCRATCH}/${path}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    file(COPY_FILE "${QO_CLIENT_SOURCE}/${path}" "${QO_CLIENT_SCRATCH}/${path}")
+endforeach()
+foreach(patch IN LISTS QO_CLIENT_PATCHES)
+    execute_process(
+        COMMAND "${QO_PATCH}" --batch --forward --silent -p1 -d "${QO_CLIENT_SCRATCH}" -i "${patch}"
+        RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "A JUCE plug-in client patch does not apply to this JUCE: check ${patch}")
+    endif()
+endforeach()
+
+# The wrappers' relative includes need the rest of the module next to them. Its utility headers
+# are also reached through the module's own header by their system path, so each is linked, not
+# copied: clang, unlike gcc, takes a copy for another file and includes it twice.
+file(GLOB_RECURSE QO_CLIENT_FILES RELATIVE "${QO_CLIENT_SOURCE}" "${QO_CLIENT_SOURCE}/*")
+if(IS_SYMLINK "${QO_CLIENT_COPY}/utility")
+    file(REMOVE "${QO_CLIENT_COPY}/utility")
+endif()
+foreach(path IN LISTS QO_CLIENT_FILES)
+    get_filename_component(folder "${QO_CLIENT_COPY}/${path}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    if(path IN_LIST QO_CLIENT_PATCHED_FILES)
+        # Copied only when different, so that an unchanged result rebuilds nothing.
+        file(COPY_FILE "${QO_CLIENT_SCRATCH}/${path}" "${QO_CLIENT_COPY}/${path}" ONLY_IF_DIFFERENT)
+    elseif(path MATCHES "^utility/")
+        if(NOT IS_SYMLINK "${QO_CLIENT_COPY}/${path}")
+            file(CREATE_LINK "${QO_CLIENT_SOURCE}/${path}" "${QO_CLIENT_COPY}/${path}" SYMBOLIC)
+        endif()
+    else()
+        file(COPY_FILE "${QO_CLIENT_SOURCE}/${path}" "${QO_CLIENT_COPY}/${path}" ONLY_IF_DIFFERENT)
+    endif()
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QO_CLIENT_PATCHES})
+foreach(path IN LISTS QO_CLIENT_PATCHED_FILES)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QO_CLIENT_SOURCE}/${path}")
+endforeach()
+
+# Debian's wrapper targets each compile every client source (all but their own kind compile to
+# nothing); the VST3 and LV2 targets now take the copies. The Standalone keeps the system's.
+foreach(kind IN ITEMS VST3 LV2)
+    if(NOT TARGET juce_audio_plugin_client_${kind})
+        continue()
+    endif()
+    get_target_property(sources juce_audio_plugin_client_${kind} INTERFACE_SOURCES)
+    list(TRANSFORM sources REPLACE "^${QO_CLIENT_SOURCE}/" "${QO_CLIENT_COPY}/")
+    set_target_properties(juce_audio_plugin_client_${kind} PROPERTIES INTERFACE_SOURCES "${sources}")
+endforeach()

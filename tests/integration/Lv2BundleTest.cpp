@@ -1,0 +1,233 @@
+// The built LV2 bundle as LV2 hosts read it, through lilv (the library they read it with),
+// held against the product in-process: the enumerations' scale points, the maker, and the
+// factory presets with the values they leave behind.
+
+#include "plugins/qodelay/FactoryPresets.h"
+#include "plugins/qodelay/Processor.h"
+#include "tools/host/BareLv2Host.h"
+
+#include <lilv/lilv.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+const std::string pluginUri = JucePlugin_LV2URI;
+
+std::string text(const LilvNode* node)
+{
+    return node != nullptr ? lilv_node_as_string(node) : "";
+}
+
+juce::AudioProcessorParameter* parameterWithId(juce::AudioProcessor& processor, const juce::String& id)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter);
+            withId && withId->paramID == id)
+            return parameter;
+    return nullptr;
+}
+
+// Every parameter's value in a state saved by the processor, by parameter ID.
+std::map<std::string, std::string> parameterValues(const juce::MemoryBlock& state)
+{
+    std::map<std::string, std::string> values;
+    const auto tree = juce::ValueTree::readFromData(state.getData(), state.getSize());
+    for (const auto& child : tree)
+        if (child.hasProperty("id"))
+            values[child["id"].toString().toStdString()] = child["value"].toString().toStdString();
+    return values;
+}
+
+class Lv2Bundle : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LilvNode* bundle = lilv_new_file_uri(world, nullptr, (std::string(QO_LV2_BUNDLE) + "/").c_str());
+        lilv_world_load_bundle(world, bundle);
+        lilv_node_free(bundle);
+        LilvNode* uri = lilv_new_uri(world, pluginUri.c_str());
+        plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+        lilv_node_free(uri);
+        ASSERT_NE(plugin, nullptr) << pluginUri << " in " << QO_LV2_BUNDLE;
+    }
+
+    void TearDown() override
+    {
+        for (auto* node : nodes)
+            lilv_node_free(node);
+        lilv_world_free(world);
+    }
+
+    const LilvNode* uri(const char* text)
+    {
+        nodes.push_back(lilv_new_uri(world, text));
+        return nodes.back();
+    }
+
+    // The one object of a statement, or an empty text.
+    std::string objectOf(const LilvNode* subject, const char* predicate)
+    {
+        LilvNode* object = lilv_world_get(world, subject, uri(predicate), nullptr);
+        const auto result = text(object);
+        lilv_node_free(object);
+        return result;
+    }
+
+    // The bundle's presets as (URI, label), ordered by URI, as hosts that sort them list them.
+    std::vector<std::pair<std::string, std::string>> presets()
+    {
+        std::vector<std::pair<std::string, std::string>> result;
+        LilvNodes* related = lilv_plugin_get_related(plugin, uri(LV2_PRESETS__Preset));
+        LILV_FOREACH(nodes, i, related)
+        {
+            const LilvNode* preset = lilv_nodes_get(related, i);
+            lilv_world_load_resource(world, preset);
+            result.emplace_back(text(preset), objectOf(preset, LILV_NS_RDFS "label"));
+        }
+        lilv_nodes_free(related);
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+    LilvWorld* world = lilv_world_new();
+    const LilvPlugin* plugin = nullptr;
+    std::vector<LilvNode*> nodes;
+};
+} // namespace
+
+TEST_F(Lv2Bundle, ScalePointsLieInTheRangeAtTheValuesWhoseTextsTheyName)
+{
+    qo::plugins::qodelay::Processor processor;
+    LilvNode* name = lilv_plugin_get_name(plugin); // reads the plug-in's dsp.ttl
+    ASSERT_NE(name, nullptr);
+    lilv_node_free(name);
+
+    std::map<std::string, int> pointsPerParameter;
+    LilvNodes* parameters =
+        lilv_world_find_nodes(world, nullptr, uri(LILV_NS_RDF "type"), uri(LV2_CORE_PREFIX "Parameter"));
+    LILV_FOREACH(nodes, i, parameters)
+    {
+        const LilvNode* parameter = lilv_nodes_get(parameters, i);
+        const auto parameterUri = text(parameter);
+        if (parameterUri.rfind(pluginUri + ":", 0) != 0)
+            continue;
+        const auto id = parameterUri.substr(pluginUri.size() + 1);
+        const float minimum = std::stof(objectOf(parameter, LV2_CORE__minimum));
+        const float maximum = std::stof(objectOf(parameter, LV2_CORE__maximum));
+        auto* inProcess = parameterWithId(processor, id);
+        ASSERT_NE(inProcess, nullptr) << parameterUri;
+
+        LilvNodes* points = lilv_world_find_nodes(world, parameter, uri(LV2_CORE__scalePoint), nullptr);
+        LILV_FOREACH(nodes, j, points)
+        {
+            const LilvNode* point = lilv_nodes_get(points, j);
+            const auto label = objectOf(point, LILV_NS_RDFS "label");
+            const float value = std::stof(objectOf(point, LILV_NS_RDF "value"));
+            EXPECT_GE(value, minimum) << id << " " << label;
+            EXPECT_LE(value, maximum) << id << " " << label;
+            const auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(inProcess);
+            ASSERT_NE(ranged, nullptr) << id;
+            EXPECT_EQ(inProcess->getText(ranged->convertTo0to1(value), 100).toStdString(), label)
+                << id << " at " << value;
+            ++pointsPerParameter[id];
+        }
+        lilv_nodes_free(points);
+    }
+    lilv_nodes_free(parameters);
+
+    // The note values: "off", then 1/1 to 1/16T.
+    EXPECT_EQ(pointsPerParameter["sync"], 13);
+    EXPECT_EQ(pointsPerParameter["pingpong"], 2);
+}
+
+TEST_F(Lv2Bundle, MakerHasNameAndHomepageButNoEmail)
+{
+    LilvNode* name = lilv_plugin_get_author_name(plugin);
+    LilvNode* email = lilv_plugin_get_author_email(plugin);
+    LilvNode* homepage = lilv_plugin_get_author_homepage(plugin);
+    EXPECT_EQ(text(name), "qosound");
+    EXPECT_EQ(text(homepage), "https://qosound.com");
+    // No address is set: an empty one would resolve to the dsp.ttl file itself.
+    EXPECT_EQ(email, nullptr) << text(email);
+    lilv_node_free(name);
+    lilv_node_free(email);
+    lilv_node_free(homepage);
+}
+
+TEST_F(Lv2Bundle, PresetsAreTheFactoryPresetsInTableOrder)
+{
+    std::vector<std::string> expected;
+    for (const auto& preset : qo::plugins::qodelay::createFactoryPresets())
+        expected.push_back(preset.name.toStdString());
+    std::vector<std::string> listed;
+    for (const auto& [presetUri, label] : presets())
+        listed.push_back(label);
+    ASSERT_EQ(expected.size(), 19u);
+    EXPECT_EQ(listed, expected);
+}
+
+TEST_F(Lv2Bundle, EachPresetLeavesTheValuesTheFactoryPresetLeavesInProcess)
+{
+    qo::tools::host::Lv2HostFeatures host(512);
+    auto& map = host.uridMap();
+    const auto* const* features = host.get();
+    LilvInstance* instance = lilv_plugin_instantiate(plugin, 48000.0, features);
+    ASSERT_NE(instance, nullptr);
+    const auto* stateInterface = static_cast<const LV2_State_Interface*>(
+        lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+    ASSERT_NE(stateInterface, nullptr);
+
+    // The plug-in's state as it saves it for a host: its processor state, in base 64.
+    struct Saved
+    {
+        LV2_URID key;
+        juce::MemoryBlock state;
+    } saved{map.map((pluginUri + ":StateString").c_str()), {}};
+    const auto saveState = [&]
+    {
+        saved.state.reset();
+        stateInterface->save(
+            lilv_instance_get_handle(instance),
+            [](LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t, uint32_t)
+            {
+                auto* into = static_cast<Saved*>(handle);
+                if (key == into->key)
+                    into->state.fromBase64Encoding(
+                        juce::String::fromUTF8(static_cast<const char*>(value), (int)size - 1));
+                return LV2_STATE_SUCCESS;
+            },
+            &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+        return parameterValues(saved.state);
+    };
+
+    // One preset after another on the same instance, as a user steps through a host's menu, so
+    // that each must set everything its predecessor left.
+    qo::plugins::qodelay::Processor processor;
+    for (const auto& [presetUri, label] : presets())
+    {
+        LilvNode* presetNode = lilv_new_uri(world, presetUri.c_str());
+        LilvState* state = lilv_state_new_from_world(world, &map.feature, presetNode);
+        lilv_node_free(presetNode);
+        ASSERT_NE(state, nullptr) << label;
+        lilv_state_restore(state, instance, nullptr, nullptr, 0, features);
+        lilv_state_free(state);
+
+        ASSERT_TRUE(processor.getPresetManager().loadPreset(label)) << label;
+        juce::MemoryBlock inProcess;
+        processor.getStateInformation(inProcess);
+        const auto expected = parameterValues(inProcess);
+        ASSERT_EQ(expected.size(), 7u);
+        EXPECT_EQ(saveState(), expected) << label;
+    }
+    lilv_instance_free(instance);
+}
