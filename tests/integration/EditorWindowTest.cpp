@@ -908,7 +908,7 @@ protected:
         ASSERT_NE(editor, nullptr);
         window = juce::Rectangle<int>(designWidth, designHeight);
         // The first paints and the editor's timers under way.
-        pump(500);
+        pumpMessages(500);
     }
 
     void TearDown() override
@@ -1037,10 +1037,10 @@ TEST_F(EditorLiveWindows, MetersShowTheLevelInTheColourOfItsZone)
 
     // Silence: the bars fall at 24 dB/s.
     const auto stopped = juce::Time::getMillisecondCounterHiRes();
-    pump(300);
+    pumpMessages(300);
     const auto first = shownLevelDb(shot(), inBar, window);
     const auto firstAt = juce::Time::getMillisecondCounterHiRes();
-    pump(700);
+    pumpMessages(700);
     const auto second = shownLevelDb(shot(), inBar, window);
     const auto fall =
         (first - second) / (float)((juce::Time::getMillisecondCounterHiRes() - firstAt) / 1000.0);
@@ -1068,11 +1068,11 @@ TEST_F(EditorLiveWindows, TheHoldLineStaysOneAndAHalfSecondsAndAClipLightsUntilC
     // still there, above the falling bar; by 2.6 s it has fallen by 30 dB and more.
     play(400, square(std::pow(10.0f, -12.0f / 20.0f)));
     const auto holdPoint = barPoint(inBar, -12.0f, window);
-    pump(1000);
+    pumpMessages(1000);
     const auto held = shot();
-    pump(1600);
+    pumpMessages(1600);
     const auto fallen = shot();
-    pump(2500);
+    pumpMessages(2500);
     const auto bare = shot();
     saveShot(held, "meters-hold-held");
     saveShot(fallen, "meters-hold-fallen");
@@ -1085,12 +1085,12 @@ TEST_F(EditorLiveWindows, TheHoldLineStaysOneAndAHalfSecondsAndAClipLightsUntilC
     play(300, square(1.2f));
     EXPECT_TRUE(
         pumpUntil([&] { return near(shot().getPixelAt(clipPoint.x, clipPoint.y), clipColour); }, 3000));
-    pump(2000);
+    pumpMessages(2000);
     auto picture = shot();
     saveShot(picture, "meters-clip");
     EXPECT_TRUE(near(picture.getPixelAt(clipPoint.x, clipPoint.y), clipColour));
     click(*editor, toWindow(733.0f, 200.0f, window));
-    pump(200);
+    pumpMessages(200);
     picture = shot();
     saveShot(picture, "meters-clip-cleared");
     EXPECT_FALSE(near(picture.getPixelAt(clipPoint.x, clipPoint.y), clipColour));

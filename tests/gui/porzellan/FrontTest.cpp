@@ -4,7 +4,9 @@
 #include "gui/porzellan/LayoutAssets.h"
 #include "plugins/qodelay/DelayTheme.h"
 #include "plugins/qodelay/Processor.h"
+#include "plugins/qodelay/TapsView.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/FindChild.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +164,8 @@ TEST_F(DelayFront, ASwitchedStateRepaintsOnlyItsBoxGrownByTwoPixels)
 {
     paintedImage(*editor);
     editor->setVisible(true); // repaints of an invisible component go nowhere
+    // The live windows draw their first state on their first ticks; what follows is the switch.
+    qo::test::pumpMessages(300);
     auto recorder = std::make_unique<RepaintRecorder>();
     auto* record = recorder.get();
     editor->setCachedComponentImage(recorder.release());
@@ -174,8 +178,13 @@ TEST_F(DelayFront, ASwitchedStateRepaintsOnlyItsBoxGrownByTwoPixels)
         [&] { return std::find(record->areas.begin(), record->areas.end(), grown) != record->areas.end(); }));
     qo::test::pumpMessages(100);
     EXPECT_FALSE(record->wholeComponent);
+    // The echo pattern draws ping-pong too, so its window is the only other place that changes.
+    auto* taps = qo::test::findChild<qo::plugins::qodelay::TapsView>(*editor);
+    ASSERT_NE(taps, nullptr);
+    const auto tapsArea = editor->getLocalArea(taps, taps->getLocalBounds()).expanded(1);
     for (const auto& area : record->areas)
-        EXPECT_TRUE(grown.contains(area)) << area.toString() << " lies outside " << grown.toString();
+        EXPECT_TRUE(grown.contains(area) || tapsArea.contains(area))
+            << area.toString() << " lies outside " << grown.toString() << " and the echo pattern's window";
     editor->setCachedComponentImage(nullptr);
 }
 
