@@ -62,6 +62,7 @@ set(QO_SOURCES
     gui/porzellan/LanczosResampler.cpp
     gui/porzellan/LayoutAssets.cpp
     gui/porzellan/Plate.cpp
+    gui/porzellan/PresetTextSkin.cpp
     plugins/qodelay/DelayTheme.cpp
     plugins/qodelay/Editor.cpp
     plugins/qodelay/FactoryPresets.cpp

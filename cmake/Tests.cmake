@@ -25,6 +25,11 @@ set(QO_TEST_SOURCES
     tests/diag/DiagLogTest.cpp
     tests/diag/WatchdogTest.cpp
     tests/fuzz/RegressionTest.cpp
+    tests/gui/HeaderBarTest.cpp
+    tests/gui/HeaderBarThreadsTest.cpp
+    tests/gui/PresetPanelTest.cpp
+    tests/gui/porzellan/FrontHeaderTest.cpp
+    tests/gui/porzellan/PresetTextSkinTest.cpp
     tests/qodelay/ConcurrencyTest.cpp
     tests/qodelay/FastPathTest.cpp
     tests/qodelay/ProcessorTest.cpp

@@ -1,6 +1,7 @@
 #include "gui/porzellan/Front.h"
 
 #include "diag/DiagLog.h"
+#include "gui/TypefaceCache.h"
 
 namespace qo::gui::porzellan
 {
@@ -20,6 +21,7 @@ Front::Front(EditorShell& s, core::ProcessorBase& p, LayoutAssets assets)
     shell.getCorner().setShowGrip(false);
     shell.getCorner().repaint();
 
+    layOutHeader();
     layOutBottomBar();
     registerStateBoxes();
     timerCallback();
@@ -31,6 +33,7 @@ Front::~Front()
     stopTimer();
     plate.onRebuilt = nullptr;
     shell.setFace(nullptr);
+    shell.getHeaderBar().setPresetSkin(nullptr);
     for (auto& toggle : toggles)
         toggle->setLookAndFeel(nullptr);
 }
@@ -40,6 +43,37 @@ juce::Rectangle<int> Front::placeIn(juce::Component& parent, juce::Rectangle<flo
     return data.toBaseRect(designRect)
         .translated(-(float)parent.getX(), -(float)parent.getY())
         .getSmallestIntegerContainer();
+}
+
+void Front::layOutHeader()
+{
+    const auto& h = data.header;
+    const auto place = [this](const LayoutItem& item)
+    { return data.toBaseRect(item.area()).getSmallestIntegerContainer(); };
+    const auto prev = place(h.prev), next = place(h.next), preset = place(h.preset);
+    // The name lies between the arrows, inside the preset field.
+    const int left = std::max(preset.getX(), prev.getRight());
+    const int right = std::min(preset.getRight(), next.getX());
+    const auto name = right < left
+                          ? juce::Rectangle<int>(right, preset.getY(), 0, preset.getHeight())
+                          : juce::Rectangle<int>(left, preset.getY(), right - left, preset.getHeight());
+
+    auto& header = shell.getHeaderBar();
+    header.setFixedGeometry({prev, next, name, place(h.a), place(h.b), place(h.undo), place(h.redo),
+                             place(h.help), place(h.settings)});
+    if (!header.hasSlotLookAndFeel())
+        header.setSlotLookAndFeel(std::make_unique<InvisibleButtonLookAndFeel>(header.getTheme()));
+    header.setIconButtonsInvisible(true);
+    header.resized();
+    header.repaint();
+
+    const auto u = data.uniformScale();
+    const auto font = data.font(h.preset.font.isNotEmpty() ? h.preset.font : "preset");
+    presetSkin =
+        std::make_unique<PresetTextSkin>(header, data.toBase(h.preset.textCenter), h.preset.maxTextW * u,
+                                         fontForWeight(font.weight, font.px * u),
+                                         data.color(h.preset.color.isNotEmpty() ? h.preset.color : "ink"));
+    header.setPresetSkin(presetSkin.get());
 }
 
 void Front::layOutBottomBar()
@@ -95,6 +129,12 @@ void Front::registerStateBoxes()
         if (item.hasStateBox)
             plate.setStateBox(item.id, item.stateBox);
 
+    auto& state = processor.getStateManager();
+    bindStateBox("a", [&state] { return state.getActiveSlot() == 0; });
+    bindStateBox("b", [&state] { return state.getActiveSlot() == 1; });
+    bindStateBox("undo", [&state] { return state.canUndo(); });
+    bindStateBox("redo", [&state] { return state.canRedo(); });
+    bindStateBox("help", [this] { return shell.getTooltipLayer().isHelpMode(); });
     if (juce::AudioProcessorParameter* bypass = processor.getBypassParameter())
         bindStateBox("power", [bypass] { return bypass->getValue() < 0.5f; });
 }

@@ -7,6 +7,7 @@
 #include "gui/porzellan/Data.h"
 #include "gui/porzellan/LayoutAssets.h"
 #include "gui/porzellan/Plate.h"
+#include "gui/porzellan/PresetTextSkin.h"
 
 #include <functional>
 #include <memory>
@@ -46,6 +47,7 @@ private:
     };
 
     void timerCallback() override;
+    void layOutHeader();
     void layOutBottomBar();
     void registerStateBoxes();
     // The smallest integer rectangle holding a design rectangle, relative to parent.
@@ -57,6 +59,7 @@ private:
     juce::String loadError;
     Plate plate;
     InvisibleButtonLookAndFeel buttonLookAndFeel;
+    std::unique_ptr<PresetTextSkin> presetSkin;
     std::vector<std::unique_ptr<Toggle>> toggles;
     std::vector<StateSource> stateSources;
 };
