@@ -624,8 +624,16 @@ TEST_F(HeaderWindow, SettingsMenuChoosesLanguageAndWindowSize)
         << uiScaleFile().loadFileAsString();
 }
 
-TEST_F(HeaderWindow, PresetPanelSavesRefusesAndDeletes)
+TEST_F(HeaderWindow, PresetPanelOpensAtItsPlaceAndDeletesOnlyTheChosenPreset)
 {
+    // User presets saved earlier (the panel's saving takes typing: see PresetPanelTest).
+    const auto saved = R"(<PARAMS><PARAM id="mix" value="40"/></PARAMS>)";
+    for (const char* name : {"Mine", "Other"})
+    {
+        presetFile(name).getParentDirectory().createDirectory();
+        ASSERT_TRUE(presetFile(name).replaceWithText(saved));
+    }
+
     const auto panelArea = juce::Rectangle<int>(175, 62, 290, 260);
     const auto besides = juce::Rectangle<int>(175, panelArea.getBottom() + 4, 290, 20);
     const auto closed = grabArea(panelArea);
@@ -638,26 +646,8 @@ TEST_F(HeaderWindow, PresetPanelSavesRefusesAndDeletes)
     // The panel lies where it should: just below it the photograph shows on.
     EXPECT_LT(difference(grabArea(besides), closedBesides, closedBesides.getBounds()).mean, 0.5);
 
+    // Choose "Mine" (the second row from the end, once scrolled down): it loads, the panel closes.
     const auto inPanel = [&](int x, int y) { return panelArea.getPosition() + juce::Point<int>(x, y); };
-    click(*editor, inPanel(70, 235));
-    screen.type("  Mine  ");
-    pump(200);
-    click(*editor, inPanel(184, 235));
-    ASSERT_TRUE(pumpUntil([&] { return presetFile("Mine").existsAsFile(); }));
-
-    // A factory name is refused, with a message.
-    const auto beforeRefusal = grabArea(panelArea);
-    click(*editor, inPanel(70, 235));
-    screen.type("\b\b\b\b\b\b\b\b\b\bDefault");
-    pump(200);
-    click(*editor, inPanel(184, 235));
-    pump(300);
-    EXPECT_FALSE(presetFile("Default").exists());
-    const auto refused = grabArea(panelArea);
-    saveShot(refused, "preset-panel-refused");
-    EXPECT_GT(difference(refused, beforeRefusal, {10, 190, 270, 24}).mean, 1.0);
-
-    // Choose "Mine" (the last row): it loads and the panel closes.
     screen.moveTo(windowArea(*editor).getPosition() + inPanel(140, 100));
     for (int i = 0; i < 10; ++i)
     {
@@ -666,7 +656,9 @@ TEST_F(HeaderWindow, PresetPanelSavesRefusesAndDeletes)
         pump(30);
     }
     pump(200);
-    click(*editor, inPanel(140, 202));
+    saveShot(grabArea(panelArea), "preset-panel-scrolled");
+    click(*editor, inPanel(140, 10 + 204 - 24 - 12));
+    ASSERT_TRUE(pumpUntil([&] { return hostText("Mix").startsWith("40"); })) << hostText("Mix");
     ASSERT_TRUE(
         pumpUntil([&] { return difference(grabArea(panelArea), closed, closed.getBounds()).mean < 2.0; }));
 
@@ -678,4 +670,5 @@ TEST_F(HeaderWindow, PresetPanelSavesRefusesAndDeletes)
     click(*editor, inPanel(250, 235));
     EXPECT_TRUE(pumpUntil([&] { return !presetFile("Mine").exists(); }));
     EXPECT_TRUE(presetFile("Aardvark").existsAsFile());
+    EXPECT_TRUE(presetFile("Other").existsAsFile());
 }

@@ -1,11 +1,9 @@
 #include "tests/support/X11Screen.h"
 
 // After JUCE: Xlib defines macros (None, Bool, Status) that would clash with JUCE's names.
-#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 namespace qo::test
 {
@@ -110,28 +108,6 @@ void X11Screen::release(int button) const
 {
     XTestFakeButtonEvent(connection->display, (unsigned)button, False, CurrentTime);
     XSync(connection->display, False);
-}
-
-void X11Screen::type(const juce::String& text) const
-{
-    auto* display = connection->display;
-    const auto shift = XKeysymToKeycode(display, XK_Shift_L);
-    for (const auto character : text)
-    {
-        // Latin-1 characters are their own key symbols; a backspace erases.
-        const auto symbol = character == '\b' ? (KeySym)XK_BackSpace : (KeySym)character;
-        const auto code = XKeysymToKeycode(display, symbol);
-        if (code == 0)
-            continue;
-        const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
-        if (shifted)
-            XTestFakeKeyEvent(display, shift, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        if (shifted)
-            XTestFakeKeyEvent(display, shift, False, CurrentTime);
-        XSync(display, False);
-    }
 }
 
 } // namespace qo::test

@@ -30,9 +30,6 @@ public:
     void moveTo(juce::Point<int> position) const;
     void press(int button = 1) const;
     void release(int button = 1) const;
-    // Types printable ASCII text (and '\b' as the backspace key) as key presses into whichever
-    // window has the keyboard focus.
-    void type(const juce::String& text) const;
 
 private:
     struct Connection;
