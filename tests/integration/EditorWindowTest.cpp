@@ -563,7 +563,7 @@ TEST_F(HeaderWindow, PresetNameWithItsModifiedMark)
         pumpUntil([&] { return difference(grabArea(nameArea), loaded, loaded.getBounds()).mean < 0.2; }));
 }
 
-TEST_F(HeaderWindow, SlotsAndUndoLightOnThePhotographAndAct)
+TEST_F(HeaderWindow, SlotsUndoAndHelpLightOnThePhotographAndAct)
 {
     EXPECT_TRUE(isLit("a"));
     EXPECT_FALSE(isLit("b"));
@@ -600,6 +600,13 @@ TEST_F(HeaderWindow, SlotsAndUndoLightOnThePhotographAndAct)
     clickLayout(654, 31.5f);
     EXPECT_TRUE(pumpUntil([&] { return hostText("Mix").startsWith("40"); })) << hostText("Mix");
     EXPECT_TRUE(pumpUntil([&] { return !isLit("redo"); }));
+
+    // Help mode, on and off.
+    EXPECT_FALSE(isLit("help"));
+    clickLayout(722, 31);
+    EXPECT_TRUE(pumpUntil([&] { return isLit("help"); }));
+    clickLayout(722, 31);
+    EXPECT_TRUE(pumpUntil([&] { return !isLit("help"); }));
 }
 
 TEST_F(HeaderWindow, SettingsMenuChoosesLanguageAndWindowSize)
