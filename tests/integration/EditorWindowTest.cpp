@@ -678,4 +678,13 @@ TEST_F(HeaderWindow, PresetPanelOpensAtItsPlaceAndDeletesOnlyTheChosenPreset)
     EXPECT_TRUE(pumpUntil([&] { return !presetFile("Mine").exists(); }));
     EXPECT_TRUE(presetFile("Aardvark").existsAsFile());
     EXPECT_TRUE(presetFile("Other").existsAsFile());
+
+    // The preset box closes the panel again, and so does a press anywhere outside it.
+    const auto isClosed = [&] { return difference(grabArea(panelArea), closed, closed.getBounds()).mean < 2.0; };
+    clickLayout(378, 31);
+    EXPECT_TRUE(pumpUntil(isClosed));
+    clickLayout(378, 31);
+    ASSERT_TRUE(pumpUntil([&] { return !isClosed(); }));
+    clickLayout(120, 580);
+    EXPECT_TRUE(pumpUntil(isClosed));
 }
