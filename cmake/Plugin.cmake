@@ -64,6 +64,7 @@ set(QO_SOURCES
     gui/porzellan/LevelMetersView.cpp
     gui/porzellan/Plate.cpp
     gui/porzellan/WindowView.cpp
+    gui/porzellan/PresetTextSkin.cpp
     plugins/qodelay/DelayTheme.cpp
     plugins/qodelay/Editor.cpp
     plugins/qodelay/FactoryPresets.cpp

@@ -36,6 +36,11 @@ set(QO_TEST_SOURCES
     tests/gui/porzellan/PlateTest.cpp
     tests/gui/porzellan/LevelMetersViewTest.cpp
     tests/gui/porzellan/WindowViewTest.cpp
+    tests/gui/HeaderBarTest.cpp
+    tests/gui/HeaderBarThreadsTest.cpp
+    tests/gui/PresetPanelTest.cpp
+    tests/gui/porzellan/FrontHeaderTest.cpp
+    tests/gui/porzellan/PresetTextSkinTest.cpp
     tests/qodelay/ConcurrencyTest.cpp
     tests/qodelay/FastPathTest.cpp
     tests/qodelay/ProcessorTest.cpp

@@ -113,6 +113,12 @@ bool PresetManager::isFactoryPreset(const juce::String& name) const
     return false;
 }
 
+bool PresetManager::takesFactoryName(const juce::String& name) const
+{
+    // The file's name is what the list shows: "Default?" would be listed as "Default".
+    return isFactoryPreset(name) || isFactoryPreset(juce::File::createLegalFileName(name));
+}
+
 bool PresetManager::loadPreset(const juce::String& name)
 {
     const auto factory = std::find_if(factoryPresets.begin(), factoryPresets.end(),
@@ -144,8 +150,8 @@ bool PresetManager::savePreset(const juce::String& name)
     const auto file = presetFileIn(getPresetFolder(), name);
     const auto contents = presetFileContents();
     // A refused name must not leave an empty folder behind, so the folder comes after it.
-    if (file == juce::File() || contents.isEmpty() || getPresetFolder().createDirectory().failed() ||
-        !SafeFileWriter::replace(file, contents))
+    if (file == juce::File() || takesFactoryName(name) || contents.isEmpty() ||
+        getPresetFolder().createDirectory().failed() || !SafeFileWriter::replace(file, contents))
         return false;
 
     finish(name);
@@ -268,9 +274,14 @@ void PresetManager::finish(const juce::String& name)
 
 void PresetManager::takeSnapshot()
 {
+    // Presets never set the bypass, so switching it does not make the settings differ from one.
     snapshot.clear();
-    forEachParameter(valueTree.processor, [this](juce::RangedAudioParameter& parameter)
-                     { snapshot[parameter.paramID] = parameter.getValue(); });
+    forEachParameter(valueTree.processor,
+                     [this](juce::RangedAudioParameter& parameter)
+                     {
+                         if (parameter.paramID != bypassId)
+                             snapshot[parameter.paramID] = parameter.getValue();
+                     });
 }
 
 } // namespace qo::core

@@ -36,12 +36,16 @@ public:
     juce::StringArray getAllNames() const;
     // Exact, case-sensitive match with a factory preset's name.
     bool isFactoryPreset(const juce::String& name) const;
+    // True when saving under this name would list the file under a factory preset's name,
+    // where it could be neither loaded nor deleted; savePreset refuses such names.
+    bool takesFactoryName(const juce::String& name) const;
 
     // Resets every parameter except "bypass" to its default, then applies the factory preset
     // of that name or else the user file; false (and nothing changed) when neither is usable.
     bool loadPreset(const juce::String& name);
     // Writes the current settings without "bypass" to the user file of that name, replacing
-    // any earlier one; false when the name cannot be a file name or the file cannot be written.
+    // any earlier one; false when the name is a factory preset's, cannot be a file name or the
+    // file cannot be written.
     bool savePreset(const juce::String& name);
     // Deletes the user file of that name; factory presets are refused silently.
     void deletePreset(const juce::String& name);
@@ -51,7 +55,7 @@ public:
 
     // The name last loaded or saved, as given (empty when none or after deleting it).
     juce::String getCurrentName() const { return currentName; }
-    // Normalised value of every parameter right after the last load or save, keyed by ID.
+    // Normalised value of every parameter but "bypass" right after the last load or save, keyed by ID.
     const std::map<juce::String, float>& getSnapshot() const { return snapshot; }
 
     juce::File getPresetFolder() const;

@@ -30,6 +30,36 @@ juce::RangedAudioParameter* StateManager::getParameter(const juce::String& id) c
     return valueTree.getParameter(id);
 }
 
+bool StateManager::canUndo() const
+{
+    const juce::ScopedLock lock(historyLock);
+    return undoManager.canUndo();
+}
+
+bool StateManager::canRedo() const
+{
+    const juce::ScopedLock lock(historyLock);
+    return undoManager.canRedo();
+}
+
+void StateManager::undo()
+{
+    const juce::ScopedLock lock(historyLock);
+    undoManager.undo();
+}
+
+void StateManager::redo()
+{
+    const juce::ScopedLock lock(historyLock);
+    undoManager.redo();
+}
+
+void StateManager::beginUndoStep()
+{
+    const juce::ScopedLock lock(historyLock);
+    undoManager.beginNewTransaction();
+}
+
 void StateManager::storeSlot(int index)
 {
     // copyState flushes pending parameter values into the tree under its lock.
@@ -42,7 +72,11 @@ int StateManager::switchSlot()
     const int entering = 1 - leaving;
     storeSlot(leaving);
     if (slots[(std::size_t)entering].isValid())
+    {
+        // replaceState clears the undo history.
+        const juce::ScopedLock lock(historyLock);
         valueTree.replaceState(slots[(std::size_t)entering].createCopy());
+    }
     activeSlot = entering;
     return entering;
 }
@@ -94,6 +128,8 @@ void StateManager::loadState(const void* data, int sizeInBytes)
             child.removeProperty(valueId, nullptr);
     }
 
+    // replaceState clears the undo history, possibly while the editor reads it.
+    const juce::ScopedLock lock(historyLock);
     valueTree.replaceState(tree);
 }
 

@@ -10,7 +10,9 @@ namespace qo::core
 
 // The live settings of one processor: the parameter tree with its undo history, the two
 // A/B comparison slots and the editor's window scale. Message thread only, except the
-// editor scale and state save/load, which a host may call from another thread.
+// editor scale and state save/load, which a host may call from another thread. Loading a state
+// clears the undo history, so the editor reaches the history only through the calls below,
+// which share one lock with loading.
 class StateManager
 {
 public:
@@ -23,9 +25,14 @@ public:
 
     juce::RangedAudioParameter* getParameter(const juce::String& id) const;
     juce::AudioProcessorValueTreeState& getValueTree() { return valueTree; }
+    // For parameter attachments, which start their own undo steps on the message thread.
     juce::UndoManager& getUndoManager() { return undoManager; }
 
-    void beginUndoStep() { undoManager.beginNewTransaction(); }
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
+    void beginUndoStep();
     void beginGesture() {}
     void endGesture() {}
 
@@ -52,6 +59,9 @@ private:
     std::atomic<float> editorScale{1.0f};
     std::array<juce::ValueTree, 2> slots;
     int activeSlot = 0;
+    // Held by every use of the undo history and by whatever clears it (state loads, slot
+    // switches); taken before the tree's own lock.
+    juce::CriticalSection historyLock;
 };
 
 } // namespace qo::core

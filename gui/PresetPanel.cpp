@@ -1,10 +1,183 @@
 #include "gui/PresetPanel.h"
 
+#include "gui/TypefaceCache.h"
+
 namespace qo::gui
 {
 
-PresetPanel::PresetPanel(core::PresetManager& p, const Theme& t) : presets(p), theme(t) {}
+namespace
+{
+constexpr float nameFontHeight = 13.0f;
+constexpr float tagFontHeight = 9.0f;
+constexpr float tagKerning = 0.02f;
 
-PresetPanel::~PresetPanel() = default;
+int lessAtMost(int value, int amount)
+{
+    return value - std::min(value, amount);
+}
+} // namespace
+
+PresetPanel::PresetPanel(core::PresetManager& p, const Theme& t) : presets(p), theme(t)
+{
+    list.setModel(this);
+    list.setRowHeight(rowHeight);
+    list.setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+
+    nameEditor.setMultiLine(false);
+    nameEditor.setFont(bodyFont(nameFontHeight));
+    nameEditor.setTextToShowWhenEmpty("Preset-Name...", theme.textDisabled);
+    nameEditor.onTextChange = [this] { notice.setVisible(false); };
+    nameEditor.onReturnKey = [this] { save(); };
+
+    saveButton.onClick = [this] { save(); };
+    deleteButton.onClick = [this] { deleteSelected(); };
+
+    notice.setFont(bodyFont(nameFontHeight));
+    notice.setColour(juce::Label::textColourId, theme.clip);
+    notice.setColour(juce::Label::backgroundColourId, theme.panel);
+    notice.setJustificationType(juce::Justification::centredLeft);
+    notice.setInterceptsMouseClicks(false, false);
+
+    addAndMakeVisible(list);
+    addAndMakeVisible(nameEditor);
+    addAndMakeVisible(saveButton);
+    addAndMakeVisible(deleteButton);
+    addChildComponent(notice);
+}
+
+PresetPanel::~PresetPanel()
+{
+    list.setModel(nullptr);
+}
+
+void PresetPanel::refreshList()
+{
+    names = presets.getFactoryNames();
+    names.addArray(presets.getUserNames());
+    list.updateContent();
+    // Keep the chosen preset chosen, wherever it moved; forget it when it is gone.
+    // Selecting tells selectedRowsChanged, which keeps selectedName.
+    if (const int row = names.indexOf(selectedName); row >= 0)
+        list.selectRow(row, true, true);
+    else
+    {
+        list.deselectAllRows();
+        selectedName.clear();
+    }
+    list.repaint();
+}
+
+void PresetPanel::visibilityChanged()
+{
+    if (isVisible())
+        refreshList();
+    else
+        notice.setVisible(false);
+}
+
+int PresetPanel::getNumRows()
+{
+    return names.size();
+}
+
+void PresetPanel::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    if (row < 0 || row >= names.size())
+        return;
+    if (selected)
+    {
+        g.setColour(theme.accentSoft);
+        g.fillRoundedRectangle(0.0f, 1.0f, (float)width, (float)std::max(0, height - 2), theme.radiusSmall);
+    }
+    const bool factory = presets.getFactoryNames().contains(names[row]);
+    g.setFont(bodyFont(nameFontHeight));
+    g.setColour(factory ? theme.textSecondary : theme.textPrimary);
+    g.drawText(names[row], margin, 0, std::max(0, width - 2 * margin), height,
+               juce::Justification::centredLeft, true);
+    if (!factory)
+        return;
+    g.setColour(theme.textDisabled);
+    g.setFont(displayFont(tagFontHeight).withExtraKerningFactor(tagKerning));
+    g.drawText("FACTORY", 0, 0, std::max(0, width - margin), height, juce::Justification::centredRight, true);
+}
+
+void PresetPanel::listBoxItemClicked(int row, const juce::MouseEvent&)
+{
+    if (row < 0 || row >= names.size())
+        return;
+    presets.loadPreset(names[row]);
+    if (onClose)
+        onClose();
+}
+
+void PresetPanel::selectedRowsChanged(int lastRowSelected)
+{
+    selectedName =
+        lastRowSelected >= 0 && lastRowSelected < names.size() ? names[lastRowSelected] : juce::String();
+}
+
+void PresetPanel::save()
+{
+    notice.setVisible(false);
+    const auto name = nameEditor.getText().trim();
+    if (name.isEmpty())
+        return;
+    // The file would always be shadowed by the factory preset: it could be neither loaded nor
+    // deleted.
+    if (presets.takesFactoryName(name))
+    {
+        showNotice("\"" + name + "\" is a factory preset: choose another name");
+        return;
+    }
+    presets.savePreset(name);
+    refreshList();
+}
+
+void PresetPanel::deleteSelected()
+{
+    const int row = list.getSelectedRow();
+    if (row < 0 || row >= names.size() || names[row] != selectedName)
+        return;
+    presets.deletePreset(names[row]);
+    refreshList();
+}
+
+void PresetPanel::showNotice(const juce::String& text)
+{
+    notice.setText(text, juce::dontSendNotification);
+    notice.setVisible(true);
+    notice.toFront(false);
+}
+
+void PresetPanel::paint(juce::Graphics& g)
+{
+    const auto w = (float)getWidth(), h = (float)getHeight();
+    g.setColour(theme.shadow.withAlpha(shadowAlpha));
+    g.fillRoundedRectangle(0.0f, 2.0f, w, h, theme.radiusLarge);
+    g.setColour(theme.panel);
+    g.fillRoundedRectangle(0.0f, 0.0f, w, h, theme.radiusLarge);
+    g.setColour(theme.panelStroke);
+    g.drawRoundedRectangle(0.5f, 0.5f, std::max(0.0f, w - 1.0f), std::max(0.0f, h - 1.0f), theme.radiusLarge,
+                           1.0f);
+}
+
+void PresetPanel::resized()
+{
+    const int innerWidth = lessAtMost(getWidth(), 2 * margin);
+    const int innerHeight = lessAtMost(getHeight(), 2 * margin);
+    const int rowH = std::min(innerHeight, bottomRowHeight);
+    const int listHeight = innerHeight - rowH;
+    const int bottom = margin + listHeight;
+
+    list.setBounds(margin, margin, innerWidth, lessAtMost(listHeight, gap));
+    const int deleteWidth = std::min(innerWidth, buttonWidth);
+    deleteButton.setBounds(margin + innerWidth - deleteWidth, bottom, deleteWidth, rowH);
+    const int rest = lessAtMost(innerWidth - deleteWidth, gap);
+    const int saveWidth = std::min(rest, buttonWidth);
+    saveButton.setBounds(margin + rest - saveWidth, bottom, saveWidth, rowH);
+    nameEditor.setBounds(margin, bottom, lessAtMost(rest - saveWidth, gap), rowH);
+    // Over the foot of the list, just above the name it speaks of.
+    notice.setBounds(list.getBounds().withTop(std::max(list.getY(), list.getBottom() - rowHeight)));
+}
 
 } // namespace qo::gui

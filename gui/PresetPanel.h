@@ -11,7 +11,10 @@ namespace qo::gui
 {
 
 // The panel that lists, loads, saves and deletes presets; the header's preset box opens it.
-class PresetPanel : public juce::Component
+// Drawn with the theme, so it looks the same over any skin. The selection is kept by name:
+// when the list is rebuilt (another instance may have saved meanwhile) the same preset stays
+// selected, or none when it is gone, so Delete never hits a preset the user did not choose.
+class PresetPanel : public juce::Component, private juce::ListBoxModel
 {
 public:
     PresetPanel(core::PresetManager& presets, const Theme& theme);
@@ -19,9 +22,47 @@ public:
 
     std::function<void()> onClose;
 
+    // Lists the factory presets, then the user presets.
+    void refreshList();
+
+    const juce::StringArray& getNames() const { return names; }
+    juce::ListBox& getList() { return list; }
+    juce::TextEditor& getNameEditor() { return nameEditor; }
+    juce::Button& getSaveButton() { return saveButton; }
+    juce::Button& getDeleteButton() { return deleteButton; }
+    // The line that says why a save was refused; hidden while there is nothing to say.
+    const juce::Label& getNotice() const { return notice; }
+
+    void visibilityChanged() override;
+    void paint(juce::Graphics&) override;
+    void resized() override;
+
+    static constexpr int rowHeight = 24;
+    static constexpr int margin = 10;
+    static constexpr int bottomRowHeight = 30;
+    static constexpr int buttonWidth = 60;
+    static constexpr int gap = 6;
+    static constexpr juce::uint8 shadowAlpha = 0x59;
+
 private:
+    int getNumRows() override;
+    void paintListBoxItem(int row, juce::Graphics&, int width, int height, bool selected) override;
+    void listBoxItemClicked(int row, const juce::MouseEvent&) override;
+    void selectedRowsChanged(int lastRowSelected) override;
+
+    void save();
+    void deleteSelected();
+    void showNotice(const juce::String& text);
+
     core::PresetManager& presets;
     const Theme theme;
+    juce::StringArray names;
+    juce::String selectedName;
+    juce::ListBox list;
+    juce::TextEditor nameEditor;
+    juce::TextButton saveButton{"Save"};
+    juce::TextButton deleteButton{"Delete"};
+    juce::Label notice;
 };
 
 } // namespace qo::gui

@@ -18,10 +18,14 @@ WineRepaintPump::~WineRepaintPump()
 
 void WineRepaintPump::timerCallback()
 {
-    // The peer is the window the editor sits in (the host's, for a plug-in); it exists only
-    // while the editor is on screen.
-    if (auto* peer = editor.getPeer())
-        peer->performAnyPendingRepaintsNow();
+    // The plug-in carries its own JUCE, so its peers are the editor's window (the host's, for a
+    // plug-in) and the windows the editor opened, such as the settings menu; none of another
+    // plug-in's.
+    if (!editor.isShowing())
+        return;
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer(i))
+            peer->performAnyPendingRepaintsNow();
 }
 
 } // namespace qo::gui

@@ -5,10 +5,12 @@
 namespace qo::gui
 {
 
-// Keeps an editor's window current under Wine. JUCE's Windows window collects repaints and
+// Keeps an editor's windows current under Wine. JUCE's Windows window collects repaints and
 // hands them to the system only when the display signals a vertical blank; Wine's DXGI does not
 // implement that wait, so after the first frame nothing would reach the screen. Under Wine this
-// timer flushes the collected repaints at the display's pace; elsewhere it never starts.
+// timer flushes the collected repaints at the display's pace, while the editor shows, of every
+// window of this module's JUCE: the editor's and those it opens (menus, lists); elsewhere it
+// never starts.
 class WineRepaintPump : private juce::Timer
 {
 public:

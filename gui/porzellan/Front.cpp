@@ -22,6 +22,7 @@ Front::Front(EditorShell& s, core::ProcessorBase& p, LayoutAssets assets)
     shell.getCorner().setShowGrip(false);
     shell.getCorner().repaint();
 
+    layOutHeader();
     layOutBottomBar();
     registerStateBoxes();
     timerCallback();
@@ -33,6 +34,7 @@ Front::~Front()
     stopTimer();
     plate.onRebuilt = nullptr;
     shell.setFace(nullptr);
+    shell.getHeaderBar().setPresetSkin(nullptr);
     for (auto& toggle : toggles)
         toggle->setLookAndFeel(nullptr);
 }
@@ -42,6 +44,37 @@ juce::Rectangle<int> Front::placeIn(juce::Component& parent, juce::Rectangle<flo
     return data.toBaseRect(designRect)
         .translated(-(float)parent.getX(), -(float)parent.getY())
         .getSmallestIntegerContainer();
+}
+
+void Front::layOutHeader()
+{
+    const auto& h = data.header;
+    const auto place = [this](const LayoutItem& item)
+    { return data.toBaseRect(item.area()).getSmallestIntegerContainer(); };
+    const auto prev = place(h.prev), next = place(h.next), preset = place(h.preset);
+    // The name lies between the arrows, inside the preset field.
+    const int left = std::max(preset.getX(), prev.getRight());
+    const int right = std::min(preset.getRight(), next.getX());
+    const auto name = right < left
+                          ? juce::Rectangle<int>(right, preset.getY(), 0, preset.getHeight())
+                          : juce::Rectangle<int>(left, preset.getY(), right - left, preset.getHeight());
+
+    auto& header = shell.getHeaderBar();
+    header.setFixedGeometry({prev, next, name, place(h.a), place(h.b), place(h.undo), place(h.redo),
+                             place(h.help), place(h.settings)});
+    if (!header.hasSlotLookAndFeel())
+        header.setSlotLookAndFeel(std::make_unique<InvisibleButtonLookAndFeel>(header.getTheme()));
+    header.setIconButtonsInvisible(true);
+    header.resized();
+    header.repaint();
+
+    const auto u = data.uniformScale();
+    const auto font = data.font(h.preset.font.isNotEmpty() ? h.preset.font : "preset");
+    presetSkin =
+        std::make_unique<PresetTextSkin>(header, data.toBase(h.preset.textCenter), h.preset.maxTextW * u,
+                                         fontForWeight(font.weight, font.px * u),
+                                         data.color(h.preset.color.isNotEmpty() ? h.preset.color : "ink"));
+    header.setPresetSkin(presetSkin.get());
 }
 
 void Front::layOutBottomBar()
@@ -205,6 +238,8 @@ void Front::registerStateBoxes()
     auto& state = processor.getStateManager();
     bindStateBox("a", [&state] { return state.getActiveSlot() == 0; });
     bindStateBox("b", [&state] { return state.getActiveSlot() == 1; });
+    bindStateBox("undo", [&state] { return state.canUndo(); });
+    bindStateBox("redo", [&state] { return state.canRedo(); });
     auto& tooltips = shell.getTooltipLayer();
     bindStateBox("help", [&tooltips] { return tooltips.isHelpMode(); });
     if (juce::AudioProcessorParameter* bypass = processor.getBypassParameter())

@@ -10,6 +10,7 @@
 #include "gui/porzellan/Data.h"
 #include "gui/porzellan/LayoutAssets.h"
 #include "gui/porzellan/Plate.h"
+#include "gui/porzellan/PresetTextSkin.h"
 #include "gui/porzellan/WindowView.h"
 
 #include <functional>
@@ -74,6 +75,7 @@ private:
     };
 
     void timerCallback() override;
+    void layOutHeader();
     void layOutBottomBar();
     void registerStateBoxes();
     // The smallest integer rectangle holding a design rectangle, relative to parent.
@@ -87,6 +89,7 @@ private:
     juce::String loadError;
     Plate plate;
     InvisibleButtonLookAndFeel buttonLookAndFeel;
+    std::unique_ptr<PresetTextSkin> presetSkin;
     std::vector<std::unique_ptr<Knob>> knobs;
     std::vector<std::unique_ptr<Toggle>> toggles;
     std::vector<std::unique_ptr<ValueChip>> values;

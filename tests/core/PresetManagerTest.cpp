@@ -229,11 +229,22 @@ TEST_F(PresetManagerTest, StepWrapsAroundFactoryAndUserNames)
     EXPECT_EQ(presets().getCurrentName(), "Creative - Halftime Smear");
 }
 
-TEST_F(PresetManagerTest, UserPresetNamedLikeAFactoryOneIsListedButNeverLoaded)
+TEST_F(PresetManagerTest, SavingUnderAFactoryNameIsRefused)
 {
+    // Such a file would load the factory preset and could never be deleted.
     set("mix", 60.0f);
-    ASSERT_TRUE(presets().savePreset("Default"));
-    EXPECT_TRUE(fileOf("Default").existsAsFile());
+    for (const char* name : {"Default", "Guitar - Dub Tape", "Guitar - Dub Tape?"})
+    {
+        EXPECT_FALSE(presets().savePreset(name)) << name;
+        EXPECT_FALSE(fileOf(juce::File::createLegalFileName(name)).exists()) << name;
+    }
+    EXPECT_TRUE(presets().getUserNames().isEmpty());
+    EXPECT_EQ(takeBroadcasts(), 0);
+}
+
+TEST_F(PresetManagerTest, UserFileNamedLikeAFactoryPresetIsListedButNeverLoaded)
+{
+    writePresetFile("Default", "<PARAMS><PARAM id=\"mix\" value=\"60\"/></PARAMS>");
 
     const auto all = presets().getAllNames();
     EXPECT_EQ(all[0], "Default");
@@ -397,17 +408,17 @@ TEST_F(PresetManagerTest, DeletingAFactoryPresetDoesNothing)
     EXPECT_EQ(takeBroadcasts(), 0);
 }
 
-TEST_F(PresetManagerTest, SnapshotHoldsEveryParameterAsLastLoadedOrSaved)
+TEST_F(PresetManagerTest, SnapshotHoldsEveryParameterButBypassAsLastLoadedOrSaved)
 {
     const auto normalised = [this](const char* id, float realValue)
     { return parameter(id).convertTo0to1(realValue); };
-    EXPECT_EQ(presets().getSnapshot().size(), 7u);
+    EXPECT_EQ(presets().getSnapshot().size(), 6u);
     EXPECT_FLOAT_EQ(presets().getSnapshot().at("mix"), normalised("mix", 25.0f));
 
     ASSERT_TRUE(presets().loadPreset("Synth - Wide 1/4"));
     set("mix", 80.0f);
     EXPECT_FLOAT_EQ(presets().getSnapshot().at("mix"), normalised("mix", 30.0f));
-    EXPECT_EQ(presets().getSnapshot().count("bypass"), 1u);
+    EXPECT_EQ(presets().getSnapshot().count("bypass"), 0u);
 
     ASSERT_TRUE(presets().savePreset("Loud"));
     EXPECT_FLOAT_EQ(presets().getSnapshot().at("mix"), normalised("mix", 80.0f));

@@ -46,6 +46,19 @@ inline juce::Component* clickAt(juce::Component& top, juce::Point<int> point)
     return target;
 }
 
+// A left click into a component through its own mouse handlers, as JUCE delivers a press and a
+// release at the same point.
+inline void clickOn(juce::Component& component, juce::Point<float> at)
+{
+    component.mouseDown(mouseEvent(component, at, true));
+    component.mouseUp(mouseEvent(component, at, false));
+}
+
+inline void clickOn(juce::Component& component)
+{
+    clickOn(component, component.getLocalBounds().getCentre().toFloat());
+}
+
 inline juce::Image paintedImage(juce::Component& component, float scale = 1.0f)
 {
     return component.createComponentSnapshot(component.getLocalBounds(), true, scale);
