@@ -1111,7 +1111,7 @@ protected:
         editor = open(*instance);
         ASSERT_NE(editor, nullptr);
         // The editor paints its first frame, and the state boxes settle.
-        pump(600);
+        pumpMessages(600);
     }
 
     void TearDown() override
@@ -1189,18 +1189,18 @@ protected:
                 menu = changedArea(before, screen.grab(around));
                 return menu.getWidth() >= 200 && menu.getHeight() > 300;
             });
-        pump(200);
+        pumpMessages(200);
         return changedArea(before, screen.grab(around));
     }
 
     void clickScreen(juce::Point<int> at)
     {
         screen.moveTo(at);
-        pump(150);
+        pumpMessages(150);
         screen.press();
-        pump(100);
+        pumpMessages(100);
         screen.release();
-        pump(200);
+        pumpMessages(200);
     }
 
     // A menu row's centre: rows are 22 high, separators 7, section headers 33, inside a border
@@ -1256,7 +1256,7 @@ TEST_F(HeaderWindow, PresetNameWithItsModifiedMark)
             loaded = grabArea(nameArea);
             return difference(loaded, fresh, loaded.getBounds()).mean > 1.0;
         }));
-    pump(200);
+    pumpMessages(200);
     loaded = grabArea(nameArea);
     saveShot(loaded, "header-guitar-dub-tape");
 
@@ -1302,7 +1302,7 @@ TEST_F(HeaderWindow, SlotsUndoAndHelpLightOnThePhotographAndAct)
 
     // Back to A restores its settings and clears the history.
     qo::test::setText(*instance, "Mix", "70");
-    pump(200);
+    pumpMessages(200);
     clickLayout(551, 31);
     ASSERT_TRUE(pumpUntil([&] { return isLit("a") && !isLit("b"); }));
     EXPECT_TRUE(hostText("Mix").startsWith("60")) << hostText("Mix");
@@ -1368,7 +1368,7 @@ TEST_F(HeaderWindow, PresetPanelOpensAtItsPlaceAndDeletesOnlyTheChosenPreset)
     clickLayout(378, 31);
     ASSERT_TRUE(
         pumpUntil([&] { return difference(grabArea(panelArea), closed, closed.getBounds()).mean > 10.0; }));
-    pump(200);
+    pumpMessages(200);
     saveShot(grabArea(panelArea.expanded(8)), "preset-panel");
     // The panel lies where it should: just below it the photograph shows on.
     EXPECT_LT(difference(grabArea(besides), closedBesides, closedBesides.getBounds()).mean, 0.5);
@@ -1380,9 +1380,9 @@ TEST_F(HeaderWindow, PresetPanelOpensAtItsPlaceAndDeletesOnlyTheChosenPreset)
     {
         screen.press(5);
         screen.release(5);
-        pump(30);
+        pumpMessages(30);
     }
-    pump(200);
+    pumpMessages(200);
     saveShot(grabArea(panelArea), "preset-panel-scrolled");
     click(*editor, inPanel(140, 10 + 204 - 24 - 12));
     ASSERT_TRUE(pumpUntil([&] { return hostText("Mix").startsWith("40"); })) << hostText("Mix");
@@ -1392,7 +1392,7 @@ TEST_F(HeaderWindow, PresetPanelOpensAtItsPlaceAndDeletesOnlyTheChosenPreset)
     // Another instance saves a preset that lists before "Mine"; reopened, Delete removes "Mine" only.
     ASSERT_TRUE(presetFile("Mine").copyFileTo(presetFile("Aardvark")));
     clickLayout(378, 31);
-    pump(400);
+    pumpMessages(400);
     saveShot(grabArea(panelArea), "preset-panel-reopened");
     click(*editor, inPanel(250, 235));
     EXPECT_TRUE(pumpUntil([&] { return !presetFile("Mine").exists(); }));

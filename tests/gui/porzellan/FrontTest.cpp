@@ -178,13 +178,16 @@ TEST_F(DelayFront, ASwitchedStateRepaintsOnlyItsBoxGrownByTwoPixels)
         [&] { return std::find(record->areas.begin(), record->areas.end(), grown) != record->areas.end(); }));
     qo::test::pumpMessages(100);
     EXPECT_FALSE(record->wholeComponent);
-    // The echo pattern draws ping-pong too, so its window is the only other place that changes.
+    // The echo pattern draws ping-pong too, and the header shows the change as an undo step and
+    // a modified preset: those are the only other places that change.
     auto* taps = qo::test::findChild<qo::plugins::qodelay::TapsView>(*editor);
     ASSERT_NE(taps, nullptr);
     const auto tapsArea = editor->getLocalArea(taps, taps->getLocalBounds()).expanded(1);
+    auto& header = dynamic_cast<EditorShell&>(*editor).getHeaderBar();
+    const auto headerArea = editor->getLocalArea(&header, header.getLocalBounds()).expanded(2);
     for (const auto& area : record->areas)
-        EXPECT_TRUE(grown.contains(area) || tapsArea.contains(area))
-            << area.toString() << " lies outside " << grown.toString() << " and the echo pattern's window";
+        EXPECT_TRUE(grown.contains(area) || tapsArea.contains(area) || headerArea.contains(area))
+            << area.toString() << " lies outside " << grown.toString() << ", the echo pattern and the header";
     editor->setCachedComponentImage(nullptr);
 }
 
