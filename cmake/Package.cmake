@@ -65,6 +65,7 @@ string(STRIP "${QO_OFL_TEXT}" QO_OFL_TEXT)
 string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" QO_OFL_TEXT "${QO_OFL_TEXT}")
 string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" QO_OFL_TEXT "${QO_OFL_TEXT}")
 string(REPLACE "\n" "\n " QO_OFL_TEXT " ${QO_OFL_TEXT}")
+string(TIMESTAMP QO_YEAR "%Y" UTC)
 configure_file("${CMAKE_SOURCE_DIR}/packaging/linux/copyright.in" "${QO_PACKAGE_WORK}/copyright" @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/assets/HankenGrotesk-OFL.txt" "${CMAKE_SOURCE_DIR}/assets/Inter-OFL.txt")
@@ -94,7 +95,7 @@ install(CODE "
         execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
                                 \"\${root}/\${binary}\" COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
-    foreach(module lib/vst3/QoDelay.vst3/Contents/x86_64-linux/QoDelay.so lib/lv2/QoDelay.lv2/QoDelay.so)
+    foreach(module lib/vst3/QoDelay.vst3/Contents/x86_64-linux/QoDelay.so lib/lv2/QoDelay.lv2/libQoDelay.so)
         execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment
                                 --remove-section=.note \"\${root}/\${module}\" COMMAND_ERROR_IS_FATAL ANY)
     endforeach()")

@@ -52,12 +52,12 @@ done
 
 # Nothing runs on install or removal, so removing the package takes exactly the files it lists.
 control="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | tr '\n' ' ')"
-[ "$control" = "./ ./control ./md5sums " ] || fail "control archive holds more than control and md5sums: $control"
+[ "$control" = "./control ./md5sums " ] || fail "control archive holds more than control and md5sums: $control"
 
 files="$(dpkg-deb -c "$deb" | awk '{ print $1 " " $6 }')"
 for expected in \
     "-rw-r--r-- ./usr/lib/vst3/QoDelay.vst3/Contents/x86_64-linux/QoDelay.so" \
-    "-rw-r--r-- ./usr/lib/lv2/QoDelay.lv2/QoDelay.so" \
+    "-rw-r--r-- ./usr/lib/lv2/QoDelay.lv2/libQoDelay.so" \
     "-rw-r--r-- ./usr/lib/lv2/QoDelay.lv2/manifest.ttl" \
     "-rwxr-xr-x ./usr/bin/qodelay" \
     "-rwxr-xr-x ./usr/bin/qodelay-render" \
