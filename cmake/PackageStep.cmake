@@ -65,7 +65,9 @@ endforeach()
 
 # Only this build's packages, whatever the tree's state was the last time.
 file(GLOB earlier "${OUTPUT}/QoDelay-*-win64-*")
-file(REMOVE ${earlier})
+foreach(file IN LISTS earlier)
+    file(REMOVE "${file}")
+endforeach()
 set(installer "${OUTPUT}/QoDelay-${version}-win64-setup.exe")
 execute_process(
     COMMAND "${MAKENSIS}" -V2 -NOCD "-DVERSION=${version}" "-DSTAGE=${stage}" "-DOUTFILE=${installer}"
