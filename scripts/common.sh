@@ -96,7 +96,8 @@ qo_progress() {
             echo "$1: up to date"
             continue
         fi
-        [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]] || continue
+        # "[0/n]" is ninja checking its own inputs, not a step of the build.
+        [[ $line =~ ^\[([1-9][0-9]*)/([0-9]+)\] ]] || continue
         done="${BASH_REMATCH[1]}" total="${BASH_REMATCH[2]}"
         if [ -t 1 ]; then
             printf '\r%s: %d/%d' "$1" "$done" "$total"
