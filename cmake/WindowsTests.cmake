@@ -30,13 +30,16 @@ target_link_libraries(qodelay-windows-tests PRIVATE gtest)
 set_target_properties(qodelay-windows-tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 
 # The module through JUCE's VST3 hosting, found from the test program's own folder.
+# InstalledVst3 runs apart, after the installer (tests/windows/RunUnderWine.cmake).
 add_executable(qodelay-windows-bundle-tests
     tests/TestMain.cpp
+    tests/package/InstalledVst3Test.cpp
     tests/windows/EditorWindowTest.cpp
     tests/windows/Vst3ModuleTest.cpp)
 qo_use_host(qodelay-windows-bundle-tests)
 target_link_libraries(qodelay-windows-bundle-tests PRIVATE gtest)
 target_compile_definitions(qodelay-windows-bundle-tests PRIVATE
-    QO_VST3_MODULE="QoDelay_artefacts/$<CONFIG>/VST3/QoDelay.vst3/Contents/x86_64-win/QoDelay.vst3")
+    QO_VST3_MODULE="QoDelay_artefacts/$<CONFIG>/VST3/QoDelay.vst3/Contents/x86_64-win/QoDelay.vst3"
+    QO_VERSION="${PROJECT_VERSION}")
 add_dependencies(qodelay-windows-bundle-tests QoDelay_VST3)
 set_target_properties(qodelay-windows-bundle-tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")

@@ -15,8 +15,9 @@ if [ -n "${QO_FUZZ_SEED:-}" ]; then
     seed=(-seed="$QO_FUZZ_SEED")
 fi
 targets=(state hosted preset text cli)
+qo_quiet fuzz
 qo_configure_sanitized address
-cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target "${targets[@]/#/fuzz-}"
+qo_build "build (fuzzers)" "$QO_BUILD" --target "${targets[@]/#/fuzz-}"
 
 export HOME="$(mktemp -d)"
 log="$(mktemp)"

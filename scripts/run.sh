@@ -2,11 +2,13 @@
 # The main job: set-up, Release build, install the plug-ins, render a demo.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+qo_quiet run
 qo_install_packages
 "$QO_ROOT/tools/fonts/fetch-fonts.sh"
 qo_configure
-cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target QoDelay_VST3 QoDelay_LV2 QoDelay_Standalone qodelay-render
+qo_build build "$QO_BUILD" --target QoDelay_VST3 QoDelay_LV2 QoDelay_Standalone qodelay-render
 
+echo "install: ~/.vst3/QoDelay.vst3, ~/.lv2/QoDelay.lv2"
 artefacts="$QO_BUILD/QoDelay_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/QoDelay.vst3" "$HOME/.lv2/QoDelay.lv2"
@@ -14,8 +16,9 @@ cp -r "$artefacts/VST3/QoDelay.vst3" "$HOME/.vst3/"
 cp -r "$artefacts/LV2/QoDelay.lv2" "$HOME/.lv2/"
 
 demo="$QO_ROOT/out/qodelay-demo.wav"
+echo "demo: ${demo#"$QO_ROOT"/}"
 mkdir -p "$(dirname "$demo")"
-"$QO_BUILD/qodelay-render" --tail "$demo"
+qo_logged "$QO_BUILD/qodelay-render" --tail "$demo"
 
 echo
 echo "VST3 installed:       $HOME/.vst3/QoDelay.vst3"

@@ -6,6 +6,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 kind="${1:-address}"
+qo_quiet "sanitize-$kind"
 qo_configure_sanitized "$kind"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
@@ -17,7 +18,7 @@ trap 'rm -f "$log"' EXIT
 qo_figures_start "sanitize-$kind"
 
 if [ "$kind" = address ]; then
-    cmake --build "$QO_BUILD" --parallel "$(qo_jobs)"
+    qo_build "build ($kind sanitizer)" "$QO_BUILD"
     keep="$QO_BUILD/keep-modules-loaded.so"
     cc -shared -fPIC -o "$keep" "$QO_ROOT/tests/support/KeepModulesLoaded.c"
     (cd "$QO_BUILD" && LD_PRELOAD="$keep" ctest --output-on-failure --timeout 1800 -j "$(qo_jobs)" -E 'windows') |
@@ -25,7 +26,7 @@ if [ "$kind" = address ]; then
     tests="$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log")"
     qo_figure "sanitize-$kind" "Whole suite under ASan + UBSan + LSan" "$tests CTest tests passed, 0 reports"
 else
-    cmake --build "$QO_BUILD" --parallel "$(qo_jobs)" --target qodelay-tests
+    qo_build "build ($kind sanitizer)" "$QO_BUILD" --target qodelay-tests
     "$QO_BUILD/qodelay-tests" | tee "$log"
     tests="$(sed -n 's/.*PASSED.* \([0-9]*\) tests\?\..*/\1/p' "$log")"
     qo_figure "sanitize-$kind" "Unit and concurrency suite under TSan" "$tests tests passed, 0 reports"

@@ -3,10 +3,12 @@
 # AddressSanitizer, a minute of each fuzzer, and the figures of the run.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+qo_quiet test
 qo_install_packages
 "$QO_ROOT/tools/fonts/fetch-fonts.sh"
 qo_configure
-cmake --build "$QO_BUILD" --parallel "$(qo_jobs)"
+qo_build build "$QO_BUILD"
+echo "tests: CTest in ${QO_BUILD#"$QO_ROOT"/}"
 (cd "$QO_BUILD" && ctest --output-on-failure --timeout 900 -j "$(qo_jobs)")
 
 "$QO_ROOT/scripts/sanitize.sh" address

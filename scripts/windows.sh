@@ -3,9 +3,10 @@
 # QO_WIN_BUILD to change it). Needs no Windows machine; scripts/test.sh proves both under Wine.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+qo_quiet windows
 qo_install_packages
 qo_configure_windows
-cmake --build "$QO_WIN_BUILD" --parallel "$(qo_jobs)" --target QoDelay_VST3 qodelay-render
+qo_build build "$QO_WIN_BUILD" --target QoDelay_VST3 qodelay-render
 
 echo
 echo "VST3 (copy the whole folder): $QO_WIN_BUILD/QoDelay_artefacts/Release/VST3/QoDelay.vst3"

@@ -164,6 +164,15 @@ TEST_F(RendererTest, HelpDescribesTheOptions)
 {
     const auto run = render({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* option : {"--preset", "--list-presets", "--set", "--tempo", "--block", "--tail"})
+    for (const char* option :
+         {"--preset", "--list-presets", "--set", "--tempo", "--block", "--tail", "--version"})
         EXPECT_TRUE(run.output.contains(option)) << option;
+}
+
+// help2man builds the man page from this line: the program's name, then the version.
+TEST_F(RendererTest, VersionIsTheProductVersion)
+{
+    const auto run = render({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "qodelay-render 1.1.2\n");
 }

@@ -1,7 +1,7 @@
 # Cross-builds the project for Windows with mingw-w64 and proves the Windows VST3 under Wine: the
 # import tables of the module and the renderer, the Windows tests (the module through JUCE's VST3
-# hosting, its editor on a display, the files in %APPDATA%) and the Windows renderer against the
-# Linux one. Called by CTest with SOURCE_DIR (the repository), BINARY_DIR (a scratch folder) and
+# hosting, its editor on a display, the files in %APPDATA%), the Windows renderer against the
+# Linux one, and the installer with its uninstaller. Called by CTest with SOURCE_DIR (the repository), BINARY_DIR (a scratch folder) and
 # LINUX_RENDER (the Linux renderer); it calls itself again with PHASE=wine on the display.
 cmake_policy(VERSION 3.22)
 
@@ -18,7 +18,8 @@ endfunction()
 if(PHASE STREQUAL "wine")
     # On the display, in the Wine prefix of this build tree (the environment says which).
     qo_run("the Windows tests of the product library" "${WINE}" "${build}/qodelay-windows-tests.exe")
-    qo_run("the Windows tests of the VST3 module" "${WINE}" "${build}/qodelay-windows-bundle-tests.exe")
+    qo_run("the Windows tests of the VST3 module" "${WINE}" "${build}/qodelay-windows-bundle-tests.exe"
+        --gtest_filter=-InstalledVst3.*)
 
     # The same impulse through the Windows and the Linux renderer: 10 ms, all wet.
     set(render --set time=10 --set mix=100 impulse.wav)
@@ -46,6 +47,35 @@ if(PHASE STREQUAL "wine")
         message(FATAL_ERROR "no diagnostic log or preset folder under the prefix's AppData\\Roaming")
     endif()
 
+    # The installer, silent as a deployment tool runs it: the VST3 lands where hosts look and
+    # JUCE's VST3 hosting finds it there; the uninstaller takes everything away again.
+    file(GLOB installer "${build}/packages/QoDelay-*-win64-setup.exe")
+    set(vst3 "${prefix}/drive_c/Program Files/Common Files/VST3/QoDelay.vst3")
+    set(program "${prefix}/drive_c/Program Files/Qo Audio/QoDelay")
+    set(uninstall_key "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QoDelay")
+    qo_run("the installer" "${WINE}" "${installer}" /S)
+    qo_run("waiting for the installer" "${WINESERVER}" -w)
+    foreach(installed "${vst3}/Contents/x86_64-win/QoDelay.vst3" "${program}/qodelay-render.exe"
+                      "${program}/LICENSE.txt" "${program}/Inter-OFL.txt" "${program}/Uninstall.exe")
+        if(NOT EXISTS "${installed}")
+            message(FATAL_ERROR "the installer left no ${installed}")
+        endif()
+    endforeach()
+    qo_run("reading the uninstaller's registry entry" "${WINE}" reg query "${uninstall_key}" /v UninstallString)
+    qo_run("JUCE's VST3 hosting on the installed module" "${WINE}" "${build}/qodelay-windows-bundle-tests.exe"
+        --gtest_filter=InstalledVst3.*)
+    qo_run("the uninstaller" "${WINE}" "${program}/Uninstall.exe" /S)
+    qo_run("waiting for the uninstaller" "${WINESERVER}" -w)
+    foreach(removed "${vst3}" "${program}" "${prefix}/drive_c/Program Files/Qo Audio")
+        if(EXISTS "${removed}")
+            message(FATAL_ERROR "the uninstaller left ${removed}")
+        endif()
+    endforeach()
+    execute_process(COMMAND "${WINE}" reg query "${uninstall_key}" RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+    if(result EQUAL 0)
+        message(FATAL_ERROR "the uninstaller left its registry entry")
+    endif()
+
     # Let the prefix's processes end while the display still exists.
     qo_run("waiting for Wine" "${WINESERVER}" -w)
     return()
@@ -57,8 +87,10 @@ find_program(QO_WINE NAMES wine64 wine HINTS /usr/lib/wine)
 find_program(QO_WINESERVER NAMES wineserver64 wineserver HINTS /usr/lib/wine)
 find_program(QO_XVFB_RUN xvfb-run)
 find_program(QO_OPENBOX openbox)
-if(NOT QO_MINGW_CXX OR NOT QO_MINGW_OBJDUMP OR NOT QO_WINE OR NOT QO_WINESERVER OR NOT QO_XVFB_RUN OR NOT QO_OPENBOX)
-    message("SKIPPED: needs g++-mingw-w64-x86-64-posix, wine64, xvfb and openbox (scripts/common.sh installs them)")
+find_program(QO_MAKENSIS makensis)
+if(NOT QO_MINGW_CXX OR NOT QO_MINGW_OBJDUMP OR NOT QO_WINE OR NOT QO_WINESERVER OR NOT QO_XVFB_RUN OR NOT QO_OPENBOX
+   OR NOT QO_MAKENSIS)
+    message("SKIPPED: needs g++-mingw-w64-x86-64-posix, wine64, xvfb, openbox and nsis (scripts/common.sh installs them)")
     return()
 endif()
 
@@ -83,9 +115,9 @@ if(configured EQUAL -1)
         "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" ${generator} -DCMAKE_BUILD_TYPE=Release
         "-DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/toolchains/mingw-w64-x86_64.cmake" "-DQO_WINDOWS_DEPS=${deps}")
 endif()
-qo_run("building the Windows VST3, renderer and tests"
+qo_run("building the Windows VST3, renderer, tests and packages"
     "${CMAKE_COMMAND}" --build "${build}" --parallel 2
-    --target QoDelay_VST3 qodelay-render qodelay-windows-tests qodelay-windows-bundle-tests)
+    --target QoDelay_VST3 qodelay-render qodelay-windows-tests qodelay-windows-bundle-tests windows-packages)
 
 # A Windows user copies the module and nothing else: only the system's own DLLs may be imported.
 # The module exports the VST3 entry points.

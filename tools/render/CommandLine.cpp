@@ -41,7 +41,8 @@ juce::String usageText()
            "  --tempo BPM      host tempo for synced note values (default 120)\n"
            "  --block N        samples per processing block (default 512)\n"
            "  --tail           append the tail length the processor reports\n"
-           "  --help           show this text\n";
+           "  --help           show this text\n"
+           "  --version        show the version\n";
 }
 
 ParseResult parseCommandLine(const juce::StringArray& args)
@@ -62,6 +63,11 @@ ParseResult parseCommandLine(const juce::StringArray& args)
         if (arg == "--help" || arg == "-h")
         {
             options.showHelp = true;
+            return {options, {}};
+        }
+        if (arg == "--version")
+        {
+            options.showVersion = true;
             return {options, {}};
         }
         if (arg == "--list-presets")

@@ -21,6 +21,7 @@ struct Options
     int blockSize = 512;
     bool appendTail = false;
     bool showHelp = false;
+    bool showVersion = false;
     bool listPresets = false;
 };
 

@@ -231,6 +231,11 @@ int main(int argc, char* argv[])
         std::printf("%s", usageText().toRawUTF8());
         return 0;
     }
+    if (parsed.options->showVersion)
+    {
+        std::printf("qodelay-render %s\n", JucePlugin_VersionString);
+        return 0;
+    }
     if (parsed.options->listPresets)
         return listPresets();
     return render(*parsed.options);
