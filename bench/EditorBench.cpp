@@ -4,6 +4,7 @@
 // with how often the windows' areas were repainted. Run it on a display with a window manager
 // (scripts/bench.sh starts Xvfb and openbox).
 
+#include "bench/EventLoop.h"
 #include "gui/porzellan/LevelMetersView.h"
 #include "plugins/qodelay/Processor.h"
 #include "plugins/qodelay/TapsView.h"
@@ -16,12 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-
-namespace juce
-{
-// One turn of the Linux event loop (juce_linux_Messaging.cpp); modal loops are compiled out.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -114,14 +109,6 @@ public:
 private:
     juce::AudioProcessor& processor;
 };
-
-// Turns the event loop, sleeping while nothing is due, so the thread's time is the editor's.
-void turnLoop(double milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        juce::dispatchNextMessageOnSystemQueue(false);
-}
 } // namespace
 
 int main()
@@ -190,7 +177,7 @@ int main()
             {
                 audio.playing = playing;
                 // Settle: the new size's plate is built, silence has decayed the meters.
-                turnLoop(4000.0);
+                qo::bench::turnEventLoop(4000.0);
                 for (auto [counter, view] : {std::pair{&tapsCounter, (juce::Component*)taps},
                                              std::pair{&metersCounter, (juce::Component*)meters}})
                 {
@@ -200,7 +187,7 @@ int main()
                 }
                 const auto cpu = threadCpuSeconds();
                 const auto start = juce::Time::getMillisecondCounterHiRes();
-                turnLoop(10000.0);
+                qo::bench::turnEventLoop(10000.0);
                 const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
                 std::printf(
                     "%-40s %10.2f %14.1f %14.1f\n",

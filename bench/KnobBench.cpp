@@ -3,6 +3,7 @@
 // sweep renders, and the share of one core a continuous 5-second drag would take at 60 frames
 // a second, painting the knob's area of the editor (plate and knob) each frame.
 
+#include "bench/EventLoop.h"
 #include "gui/EditorShell.h"
 #include "gui/Knob.h"
 #include "gui/porzellan/KnobPainter.h"
@@ -14,12 +15,6 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
-
-namespace juce
-{
-// One turn of JUCE's Linux event loop; the modal loops are compiled out.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -37,15 +32,6 @@ double medianMicroseconds(const std::function<void()>& run, int repeats = 201)
     }
     std::nth_element(times.begin(), times.begin() + repeats / 2, times.end());
     return times[(size_t)repeats / 2];
-}
-
-// Lets the editor's timers run (the plate builds its picture for a new size on one).
-void runMessageLoop(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(2);
 }
 
 juce::Image canvas(float scale, int size)
@@ -140,7 +126,7 @@ int main()
                 g.addTransform(juce::AffineTransform::scale(scale));
                 shell.paintEntireComponent(g, false);
             }
-            runMessageLoop(600);
+            qo::bench::turnEventLoop(600);
             constexpr int frames = 300; // 5 s at 60 frames a second
             const auto start = Clock::now();
             for (int frame = 0; frame < frames; ++frame)

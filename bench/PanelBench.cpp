@@ -2,6 +2,7 @@
 // plate's picture for each window size, and an open editor left alone (it should repaint
 // nothing and use no CPU). Needs a display (scripts/bench.sh runs it under Xvfb).
 
+#include "bench/EventLoop.h"
 #include "gui/porzellan/LayoutAssets.h"
 #include "gui/porzellan/Plate.h"
 #include "plugins/qodelay/Processor.h"
@@ -12,12 +13,6 @@
 
 #include <chrono>
 #include <cstdio>
-
-namespace juce
-{
-// One turn of JUCE's Linux event loop; the modal loops are compiled out of this build.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -34,15 +29,6 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return (double)t.tv_sec + (double)t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Blocks in the event loop between messages, so the loop itself adds no wake-ups; the editor's
-// own timers keep it turning.
-void pump(double milliseconds)
-{
-    const auto start = Clock::now();
-    while (msSince(start) < milliseconds)
-        juce::dispatchNextMessageOnSystemQueue(false);
 }
 
 // Lies over the whole editor and paints nothing: JUCE paints it whenever any part of the
@@ -95,12 +81,12 @@ void idleEditor(qo::plugins::qodelay::Processor& processor, double seconds)
     editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
     editor->setVisible(true);
     // Let the window appear and its first paints settle.
-    pump(1500);
+    qo::bench::turnEventLoop(1500);
 
     counter.paints = 0;
     const auto cpuStart = cpuSeconds();
     const auto start = Clock::now();
-    pump(seconds * 1000.0);
+    qo::bench::turnEventLoop(seconds * 1000.0);
     const auto wall = msSince(start) / 1000.0;
     const auto cpu = cpuSeconds() - cpuStart;
     std::printf("%-44s %10.2f\n", "open editor, no audio: paints per second", counter.paints / wall);
