@@ -5,7 +5,8 @@
 namespace qo::gui::i18n
 {
 
-enum Lang
+// Held as a plain int in settings and menus; any other value reads as English.
+enum Lang : int
 {
     English = 0,
     German = 1,
