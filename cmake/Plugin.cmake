@@ -47,6 +47,7 @@ set(QO_SOURCES
     diag/DiagLog.cpp
     gui/BottomBar.cpp
     gui/EditorShell.cpp
+    gui/FloatingPanel.cpp
     gui/HeaderBar.cpp
     gui/I18n.cpp
     gui/LookAndFeel.cpp

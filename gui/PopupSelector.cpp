@@ -1,5 +1,6 @@
 #include "gui/PopupSelector.h"
 
+#include "gui/FloatingPanel.h"
 #include "gui/Fonts.h"
 #include "gui/TypefaceCache.h"
 
@@ -116,14 +117,8 @@ void PopupSelector::ListOverlay::paint(juce::Graphics& g)
     if (owner == nullptr)
         return;
     const auto& theme = owner->theme;
-    const auto w = (float)getWidth(), h = (float)getHeight();
-    juce::Path panel;
-    panel.addRoundedRectangle(4.0f, 4.0f, clamped(w - 8.0f), clamped(h - 8.0f), theme.radiusMedium);
-    shadow.drawForPath(g, panel);
-    g.setColour(theme.control);
-    g.fillPath(panel);
-    g.setColour(theme.controlStroke);
-    g.drawRoundedRectangle(4.5f, 4.5f, clamped(w - 9.0f), clamped(h - 9.0f), theme.radiusMedium, 1.0f);
+    paintFloatingPanel(g, theme, shadow, getLocalBounds().toFloat(), 4.0f);
+    const auto w = (float)getWidth();
 
     if (maxScroll > 0)
         g.reduceClipRegion(5, 7, std::max(0, getWidth() - 10), std::max(0, getHeight() - 14));

@@ -1,5 +1,6 @@
 #include "gui/TooltipLayer.h"
 
+#include "gui/FloatingPanel.h"
 #include "gui/Fonts.h"
 #include "gui/TypefaceCache.h"
 
@@ -71,16 +72,7 @@ void TooltipLayer::showNow()
 
 void TooltipLayer::paint(juce::Graphics& g)
 {
-    const auto w = (float)getWidth();
-    const auto h = (float)getHeight();
-    const auto d = [](float v) { return std::max(0.0f, v); };
-    juce::Path panel;
-    panel.addRoundedRectangle(6.0f, 6.0f, d(w - 12.0f), d(h - 12.0f), theme.radiusMedium);
-    shadow.drawForPath(g, panel);
-    g.setColour(theme.control);
-    g.fillPath(panel);
-    g.setColour(theme.controlStroke);
-    g.drawRoundedRectangle(6.5f, 6.5f, d(w - 13.0f), d(h - 13.0f), theme.radiusMedium, 1.0f);
+    paintFloatingPanel(g, theme, shadow, getLocalBounds().toFloat(), 6.0f);
 
     g.setFont(bodyFont(fontHeight));
     g.setColour(theme.textSecondary);

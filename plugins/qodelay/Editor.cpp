@@ -11,12 +11,12 @@
 namespace qo::plugins::qodelay
 {
 
-Editor::Editor(core::ProcessorBase& processor, core::LevelMeter& inputMeter, core::LevelMeter& outputMeter)
-    : gui::EditorShell(processor, makeDelayTheme(), designWidth, designHeight),
-      front(std::make_unique<gui::porzellan::Front>(*this, processor, gui::porzellan::loadLayoutAssets())),
+Editor::Editor(core::ProcessorBase& delay, core::LevelMeter& inputMeter, core::LevelMeter& outputMeter)
+    : gui::EditorShell(delay, makeDelayTheme(), designWidth, designHeight),
+      front(std::make_unique<gui::porzellan::Front>(*this, delay, gui::porzellan::loadLayoutAssets())),
       repaintPump(std::make_unique<gui::WineRepaintPump>(*this))
 {
-    auto& tree = processor.getStateManager().getValueTree();
+    auto& tree = delay.getStateManager().getValueTree();
     front->addWindow<TapsView>("taps", TapsView::Input::of(tree, "time"), TapsView::Input::of(tree, "sync"),
                                TapsView::Input::of(tree, "feedback"), TapsView::Input::of(tree, "pingpong"));
     front->addWindow<gui::porzellan::LevelMetersView>("meters", inputMeter, outputMeter);
