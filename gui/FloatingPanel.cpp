@@ -1,5 +1,7 @@
 #include "gui/FloatingPanel.h"
 
+#include <algorithm>
+
 namespace qo::gui
 {
 
