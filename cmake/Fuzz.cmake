@@ -20,10 +20,10 @@ if(QO_FUZZ)
     # JUCE's LV2 hosting and the LV2 libraries bundled with it (serd, sord) call C functions
     # through pointers of another function type, which clang's UBSan reports as soon as the
     # host starts LV2.
-    set_source_files_properties(
+    set_property(SOURCE
         "${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors_lv2_libs.cpp"
         "${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors.cpp"
-        TARGET_DIRECTORY QoHost PROPERTIES COMPILE_OPTIONS -fno-sanitize=function)
+        TARGET_DIRECTORY QoHost APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=function)
 
     # The state as a VST3 host delivers it, to the built (and equally instrumented) bundle.
     add_executable(fuzz-hosted tests/fuzz/HostedStateFuzz.cpp)

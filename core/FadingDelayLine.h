@@ -54,22 +54,22 @@ public:
         int whole;
         float weights[4];
 
-        QO_ALWAYS_INLINE Frame read(const float* data, int size) noexcept
+        QO_ALWAYS_INLINE Frame read(const float* data, int frames) noexcept
         {
-            return readAt(data, moveOn(size, 1), weights);
+            return readAt(data, moveOn(frames, 1), weights);
         }
 
-        QO_ALWAYS_INLINE Pair readPair(const float* data, int size) noexcept
+        QO_ALWAYS_INLINE Pair readPair(const float* data, int frames) noexcept
         {
-            return readPairAt(data, moveOn(size, 2), weights);
+            return readPairAt(data, moveOn(frames, 2), weights);
         }
 
-        QO_ALWAYS_INLINE int moveOn(int size, int count) noexcept
+        QO_ALWAYS_INLINE int moveOn(int frames, int count) noexcept
         {
             const int at = base;
             base += count;
-            if (base > size + 2)
-                base -= size;
+            if (base > frames + 2)
+                base -= frames;
             return at;
         }
     };

@@ -97,14 +97,14 @@ void EditorShell::Corner::paint(juce::Graphics& g)
 }
 
 EditorShell::EditorShell(core::ProcessorBase& p, Theme shellTheme, int width, int height)
-    : juce::AudioProcessorEditor(p), processor(p), theme(std::move(shellTheme)), lookAndFeel(theme),
+    : juce::AudioProcessorEditor(p), pluginProcessor(p), theme(std::move(shellTheme)), lookAndFeel(theme),
       designWidth(width), designHeight(height), headerHeight(headerHeightDesign),
       bottomBarHeight(bottomBarHeightDesign), headerBar(p, theme), bottomBar(p, theme),
       presetPanel(p.getPresetManager(), theme), tooltipLayer(theme)
 {
     // The typeface cache outlives this editor, so reopening it does not parse the fonts again.
-    if (processor.getEditorCachePin() == nullptr)
-        processor.getEditorCachePin() = std::make_shared<juce::SharedResourcePointer<TypefaceCache>>();
+    if (pluginProcessor.getEditorCachePin() == nullptr)
+        pluginProcessor.getEditorCachePin() = std::make_shared<juce::SharedResourcePointer<TypefaceCache>>();
 
     setLookAndFeel(&lookAndFeel);
     addAndMakeVisible(root);
@@ -135,11 +135,11 @@ EditorShell::EditorShell(core::ProcessorBase& p, Theme shellTheme, int width, in
     headerBar.onLanguageChosen = [this](i18n::Lang chosen) { setLanguage(chosen); };
     presetPanel.onClose = [this] { presetPanel.setVisible(false); };
 
-    language = parseLanguage(SettingsFile(languageFile(processor.getConfig())).read());
+    language = parseLanguage(SettingsFile(languageFile(pluginProcessor.getConfig())).read());
     tooltipLayer.setLanguage((i18n::Lang)language);
     headerBar.setLanguage((i18n::Lang)language);
 
-    if (auto* bypass = dynamic_cast<juce::RangedAudioParameter*>(processor.getBypassParameter()))
+    if (auto* bypass = dynamic_cast<juce::RangedAudioParameter*>(pluginProcessor.getBypassParameter()))
     {
         bypassAttachment = std::make_unique<juce::ParameterAttachment>(
             *bypass, [this](float value) { scrim.setVisible(value > 0.5f); }, nullptr);
@@ -148,8 +148,8 @@ EditorShell::EditorShell(core::ProcessorBase& p, Theme shellTheme, int width, in
 
     addMouseListener(this, true);
 
-    const auto scale = initialScale(processor.getStateManager().getEditorScale(),
-                                    SettingsFile(scaleFile(processor.getConfig())).read());
+    const auto scale = initialScale(pluginProcessor.getStateManager().getEditorScale(),
+                                    SettingsFile(scaleFile(pluginProcessor.getConfig())).read());
 
     inSetup = true;
     setResizable(true, false);
@@ -226,7 +226,7 @@ void EditorShell::setLanguage(i18n::Lang newLanguage)
     language = newLanguage;
     tooltipLayer.setLanguage(newLanguage);
     headerBar.setLanguage(newLanguage);
-    SettingsFile(languageFile(processor.getConfig()))
+    SettingsFile(languageFile(pluginProcessor.getConfig()))
         .write(newLanguage == i18n::German    ? "de"
                : newLanguage == i18n::Turkish ? "tr"
                                               : "en");
@@ -256,7 +256,7 @@ void EditorShell::resized()
         return;
     root.setTransform(juce::AffineTransform::scale((float)getWidth() / (float)designWidth,
                                                    (float)getHeight() / (float)designHeight));
-    processor.getStateManager().setEditorScale((float)getWidth() / (float)designWidth);
+    pluginProcessor.getStateManager().setEditorScale((float)getWidth() / (float)designWidth);
     saveTimer.startTimer(scaleSaveDelayMs);
     if (corner != nullptr)
         corner->setBounds(getWidth() - cornerInset, getHeight() - cornerInset, cornerSize, cornerSize);
@@ -266,7 +266,7 @@ void EditorShell::saveScale()
 {
     if (getWidth() <= 0)
         return;
-    SettingsFile(scaleFile(processor.getConfig()))
+    SettingsFile(scaleFile(pluginProcessor.getConfig()))
         .write(juce::String((float)getWidth() / (float)designWidth, 4));
 }
 

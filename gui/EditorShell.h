@@ -91,14 +91,14 @@ public:
         bool showGrip = true;
     };
 
-    EditorShell(core::ProcessorBase& processor, Theme theme, int designWidth, int designHeight);
+    EditorShell(core::ProcessorBase& pluginProcessor, Theme theme, int designWidth, int designHeight);
     ~EditorShell() override;
 
     void setFace(Face* newFace);
     void setLanguage(i18n::Lang newLanguage);
     i18n::Lang getLanguage() const { return (i18n::Lang)language; }
 
-    core::ProcessorBase& getProcessor() { return processor; }
+    core::ProcessorBase& getProcessor() { return pluginProcessor; }
     const Theme& getTheme() const { return theme; }
     juce::Component& getRoot() { return root; }
     juce::Component& getBody() { return body; }
@@ -139,7 +139,7 @@ private:
     void toggleHelpMode();
     void beginHidingTooltip();
 
-    core::ProcessorBase& processor;
+    core::ProcessorBase& pluginProcessor;
     const Theme theme;
     juce::SharedResourcePointer<TypefaceCache> typefaces;
     LookAndFeel lookAndFeel;

@@ -116,31 +116,31 @@ void PopupSelector::ListOverlay::paint(juce::Graphics& g)
 {
     if (owner == nullptr)
         return;
-    const auto& theme = owner->theme;
-    paintFloatingPanel(g, theme, shadow, getLocalBounds().toFloat(), 4.0f);
+    const auto& look = owner->theme;
+    paintFloatingPanel(g, look, shadow, getLocalBounds().toFloat(), 4.0f);
     const auto w = (float)getWidth();
 
     if (maxScroll > 0)
         g.reduceClipRegion(5, 7, std::max(0, getWidth() - 10), std::max(0, getHeight() - 14));
     g.setFont(bodyFont(12.5f));
-    const auto& choices = owner->choices;
-    for (int i = 0; i < choices.size(); ++i)
+    const auto& rows = owner->choices;
+    for (int i = 0; i < rows.size(); ++i)
     {
         const int top = listPadding + rowHeight * i - scroll;
         if (top + rowHeight < 0 || top > getHeight())
             continue;
         if (i == hoverIndex)
         {
-            g.setColour(theme.accentSoft);
-            g.fillRoundedRectangle(8.0f, (float)top + 1.0f, clamped(w - 16.0f), 22.0f, theme.radiusSmall);
+            g.setColour(look.accentSoft);
+            g.fillRoundedRectangle(8.0f, (float)top + 1.0f, clamped(w - 16.0f), 22.0f, look.radiusSmall);
         }
         const bool current = i == owner->selectedIndex;
-        g.setColour(current ? theme.textPrimary : theme.textSecondary);
-        g.drawText(choices[i], 20, top, std::max(0, getWidth() - 40), rowHeight,
+        g.setColour(current ? look.textPrimary : look.textSecondary);
+        g.drawText(rows[i], 20, top, std::max(0, getWidth() - 40), rowHeight,
                    juce::Justification::centredLeft, true);
         if (current)
         {
-            g.setColour(theme.toggleOn);
+            g.setColour(look.toggleOn);
             g.fillEllipse(12.0f, (float)top + 10.0f, 4.0f, 4.0f);
         }
     }

@@ -45,7 +45,7 @@ public:
         // Hears every press in the host; one outside the list and its selector closes it.
         struct PressWatcher : public juce::MouseListener
         {
-            explicit PressWatcher(ListOverlay& overlay) : list(overlay) {}
+            explicit PressWatcher(ListOverlay& watched) : list(watched) {}
             void mouseDown(const juce::MouseEvent&) override;
             ListOverlay& list;
         };

@@ -28,6 +28,7 @@ PresetPanel::PresetPanel(core::PresetManager& p, const Theme& t) : presets(p), t
     nameEditor.setTextToShowWhenEmpty("Preset-Name...", theme.textDisabled);
     nameEditor.onTextChange = [this] { notice.setVisible(false); };
     nameEditor.onReturnKey = [this] { save(); };
+    nameEditor.addMouseListener(&nameFocus, false);
 
     saveButton.onClick = [this] { save(); };
     deleteButton.onClick = [this] { deleteSelected(); };
@@ -47,6 +48,7 @@ PresetPanel::PresetPanel(core::PresetManager& p, const Theme& t) : presets(p), t
 
 PresetPanel::~PresetPanel()
 {
+    nameEditor.removeMouseListener(&nameFocus);
     list.setModel(nullptr);
 }
 

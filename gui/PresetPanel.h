@@ -57,9 +57,22 @@ private:
     core::PresetManager& presets;
     const Theme theme;
     juce::StringArray names;
+    // Takes the keyboard for the name field again when a click on it ends without it. In an
+    // embedded window the press can race the host and the window manager, which move the
+    // system's focus while the press is handled; by the release they are done.
+    struct FocusOnRelease : public juce::MouseListener
+    {
+        void mouseUp(const juce::MouseEvent& e) override
+        {
+            if (e.eventComponent != nullptr && !e.eventComponent->hasKeyboardFocus(true))
+                e.eventComponent->grabKeyboardFocus();
+        }
+    };
+
     juce::String selectedName;
     juce::ListBox list;
     juce::TextEditor nameEditor;
+    FocusOnRelease nameFocus;
     juce::TextButton saveButton{"Save"};
     juce::TextButton deleteButton{"Delete"};
     juce::Label notice;

@@ -90,8 +90,12 @@ qo_build() {
 }
 
 qo_progress() {
-    local line done total tenth last=-1 shown=""
+    local line done total tenth last=-1 shown="" warnings=0
     while IFS= read -r line; do
+        if [[ $line == *": warning: "* ]]; then
+            warnings=$((warnings + 1))
+            continue
+        fi
         if [ "$line" = "ninja: no work to do." ]; then
             echo "$1: up to date"
             continue
@@ -112,6 +116,9 @@ qo_progress() {
     done
     if [ -n "$shown" ]; then
         echo
+    fi
+    if [ "$warnings" -gt 0 ]; then
+        echo "$1: $warnings compiler warnings, in ${QO_LOG#"$QO_ROOT"/}"
     fi
 }
 

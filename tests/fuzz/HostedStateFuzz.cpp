@@ -2,6 +2,7 @@
 // through the wrapper's setState, trailer and all. Never a crash, and afterwards every
 // parameter holds a value of its range and the instance still processes.
 
+#include "tests/fuzz/FuzzTarget.h"
 #include "tests/support/Vst3HostState.h"
 #include "tools/host/PluginHost.h"
 

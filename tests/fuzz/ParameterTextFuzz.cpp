@@ -4,6 +4,7 @@
 #include "core/ParameterFactory.h"
 #include "core/Utf8.h"
 #include "plugins/qodelay/Processor.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,6 +2,7 @@
 // nothing or leaves every parameter inside its range with bypass untouched.
 
 #include "plugins/qodelay/Processor.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdint>
 #include <cstdlib>

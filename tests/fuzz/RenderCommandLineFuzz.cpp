@@ -2,6 +2,7 @@
 // either yields options or one line of error.
 
 #include "core/Utf8.h"
+#include "tests/fuzz/FuzzTarget.h"
 #include "tools/render/CommandLine.h"
 
 #include <cstdint>

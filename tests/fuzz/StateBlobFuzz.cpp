@@ -2,6 +2,7 @@
 // a value of its range and the state saves again.
 
 #include "plugins/qodelay/Processor.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -755,12 +755,36 @@ TEST_F(EditorControlsWindow, KnobDragsMoveTheHostsParameter)
     pumpMessages(50);
     EXPECT_LT(value("Time"), 0.1f);
 
+    const auto defaultTime = parameterNamed(*instance, "Time")->getDefaultValue();
     setValue("Time", 0.9f);
     clickAt(at(timeX, knobY));
     clickAt(at(timeX, knobY));
     pumpMessages(200);
-    EXPECT_NEAR(value("Time"), parameterNamed(*instance, "Time")->getDefaultValue(), 0.001f);
+    EXPECT_NEAR(value("Time"), defaultTime, 0.001f);
     saveShot(grabWindow(*editor), "controls-time-default");
+
+    setValue("Time", 0.9f);
+    screen.keyDown("Alt_L");
+    pumpMessages(50);
+    clickAt(at(timeX, knobY));
+    screen.keyUp("Alt_L");
+    pumpMessages(100);
+    EXPECT_NEAR(value("Time"), defaultTime, 0.001f) << "Alt-click";
+}
+
+TEST_F(EditorControlsWindow, OneUndoTakesBackOneDrag)
+{
+    dragBy(at(feedbackX, knobY), {0, -30});
+    const auto afterFirst = value("Feedback");
+    dragBy(at(feedbackX, knobY), {0, -40});
+    const auto afterSecond = value("Feedback");
+    ASSERT_GT(afterSecond, afterFirst + 0.1f);
+
+    clickAt(at(626.0f, 32.0f)); // the photographed undo button
+    EXPECT_TRUE(pumpUntil([&] { return std::abs(value("Feedback") - afterFirst) < 0.001f; }))
+        << value("Feedback") << " after undo, " << afterFirst << " before the second drag";
+    clickAt(at(654.0f, 32.0f)); // redo
+    EXPECT_TRUE(pumpUntil([&] { return std::abs(value("Feedback") - afterSecond) < 0.001f; }));
 }
 
 TEST_F(EditorControlsWindow, TypedToneValueReachesTheHost)
@@ -1351,9 +1375,47 @@ TEST_F(HeaderWindow, SettingsMenuChoosesLanguageAndWindowSize)
         << uiScaleFile().loadFileAsString();
 }
 
+TEST_F(HeaderWindow, PresetPanelSavesATypedNameAndRefusesAFactoryName)
+{
+    const auto panelArea = juce::Rectangle<int>(175, 62, 290, 260);
+    const auto inPanel = [&](int x, int y) { return panelArea.getPosition() + juce::Point<int>(x, y); };
+    const auto openAndType = [&](const char* name)
+    {
+        clickLayout(378, 31);
+        pumpMessages(400);
+        click(*editor, inPanel(79, 235)); // the name field
+        pumpMessages(200);
+        screen.keyDown("Control_L");
+        screen.type("a");
+        screen.keyUp("Control_L");
+        screen.type(name);
+        pumpMessages(200);
+    };
+    const auto save = [&] { click(*editor, inPanel(184, 235)); };
+
+    parameterNamed(*instance, "Mix")->setValueNotifyingHost(0.4f);
+    openAndType("  Mine  ");
+    save();
+    ASSERT_TRUE(pumpUntil([&] { return presetFile("Mine").existsAsFile(); }));
+    EXPECT_TRUE(presetFile("Mine").loadFileAsString().contains("mix"));
+
+    clickLayout(378, 31); // closes the panel
+    pumpMessages(400);
+
+    // A factory name is refused with a notice over the foot of the list, and writes nothing.
+    openAndType("Default");
+    const auto noticeArea = juce::Rectangle<int>(10, 190, 270, 24) + panelArea.getPosition();
+    const auto before = grabArea(noticeArea);
+    save();
+    EXPECT_TRUE(
+        pumpUntil([&] { return difference(grabArea(noticeArea), before, before.getBounds()).mean > 3.0; }));
+    saveShot(grabArea(panelArea), "preset-panel-refuses-factory-name");
+    EXPECT_FALSE(presetFile("Default").exists());
+}
+
 TEST_F(HeaderWindow, PresetPanelOpensAtItsPlaceAndDeletesOnlyTheChosenPreset)
 {
-    // User presets saved earlier (the panel's saving takes typing: see PresetPanelTest).
+    // User presets saved earlier.
     const auto saved = R"(<PARAMS><PARAM id="mix" value="40"/></PARAMS>)";
     for (const char* name : {"Mine", "Other"})
     {
@@ -1400,7 +1462,8 @@ TEST_F(HeaderWindow, PresetPanelOpensAtItsPlaceAndDeletesOnlyTheChosenPreset)
     EXPECT_TRUE(presetFile("Other").existsAsFile());
 
     // The preset box closes the panel again, and so does a press anywhere outside it.
-    const auto isClosed = [&] { return difference(grabArea(panelArea), closed, closed.getBounds()).mean < 2.0; };
+    const auto isClosed = [&]
+    { return difference(grabArea(panelArea), closed, closed.getBounds()).mean < 2.0; };
     clickLayout(378, 31);
     EXPECT_TRUE(pumpUntil(isClosed));
     clickLayout(378, 31);

@@ -7,9 +7,14 @@
 #include "gui/Toggle.h"
 #include "gui/ValueChip.h"
 #include "plugins/qodelay/Processor.h"
+#include "plugins/qodelay/TapsView.h"
 #include "tests/gui/Pointer.h"
+#include "tests/gui/RepaintRecorder.h"
+#include "tests/support/FindChild.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using qo::test::Pointer;
 
@@ -149,4 +154,38 @@ TEST_F(EditorControlsTest, HoveringShowsTheTipAfterTheShowDelay)
     EXPECT_EQ(layer.getShownText(), "Feedback: 0-95 %");
     // Below the knob's hit area, centred on it.
     EXPECT_EQ(layer.getBounds().getCentreX(), inRoot(slider).getCentreX());
+}
+
+TEST_F(EditorControlsTest, DraggingAKnobRepaintsTheKnobAndWhatShowsItsValueNeverThePanel)
+{
+    editor->setVisible(true);    // repaints of an invisible component go nowhere
+    qo::test::pumpMessages(300); // the live windows draw their first state
+    auto& record = qo::test::RepaintRecorder::installOn(*editor);
+
+    auto& knob = *knobs[0];
+    Pointer pointer(knob.getSlider());
+    const auto centre = knob.getSlider().getLocalBounds().getCentre().toFloat();
+    pointer.press(centre);
+    for (int dy = 5; dy <= 60; dy += 5)
+    {
+        pointer.drag(centre - juce::Point<float>(0.0f, (float)dy));
+        qo::test::pumpMessages(20);
+    }
+    pointer.release(centre - juce::Point<float>(0.0f, 60.0f));
+    qo::test::pumpMessages(700); // the header's modified mark refreshes every 600 ms
+    ASSERT_FALSE(record.areas.empty());
+    EXPECT_FALSE(record.wholeComponent);
+
+    // The knob with its value below it, the echo pattern drawn from the time, and the header's
+    // undo button and modified mark: nothing else changes.
+    const auto inEditor = [this](juce::Component& c)
+    { return editor->getLocalArea(&c, c.getLocalBounds()).expanded(2); };
+    auto* taps = qo::test::findChild<qo::plugins::qodelay::TapsView>(*editor);
+    ASSERT_NE(taps, nullptr);
+    const juce::Rectangle<int> allowed[] = {inEditor(knob), inEditor(*taps), inEditor(shell.getHeaderBar())};
+    for (const auto& area : record.areas)
+        EXPECT_TRUE(std::any_of(std::begin(allowed), std::end(allowed),
+                                [&area](const auto& a) { return a.contains(area); }))
+            << area.toString() << " lies outside the knob, the echo pattern and the header";
+    editor->setCachedComponentImage(nullptr);
 }

@@ -46,6 +46,11 @@ void operator delete[](void* p) noexcept
 {
     std::free(p);
 }
+// The sized forms are declared by <new> only where the compiler enables sized deallocation.
+#ifndef __cpp_sized_deallocation
+void operator delete(void* p, std::size_t) noexcept;
+void operator delete[](void* p, std::size_t) noexcept;
+#endif
 void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);

@@ -130,9 +130,16 @@ void X11Screen::type(const juce::String& text) const
     {
         const auto name = c == ','   ? juce::String("comma")
                           : c == '.' ? juce::String("period")
-                                     : juce::String::charToString(c);
+                          : c == ' ' ? juce::String("space")
+                          : c == '-' ? juce::String("minus")
+                                     : juce::String::charToString(juce::CharacterFunctions::toLowerCase(c));
+        const bool shifted = juce::CharacterFunctions::isUpperCase(c);
+        if (shifted)
+            keyDown("Shift_L");
         keyDown(name.toRawUTF8());
         keyUp(name.toRawUTF8());
+        if (shifted)
+            keyUp("Shift_L");
     }
 }
 

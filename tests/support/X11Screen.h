@@ -33,7 +33,8 @@ public:
     // A key by its X keysym name ("Shift_L", "Return", "comma", "k").
     void keyDown(const char* keysymName) const;
     void keyUp(const char* keysymName) const;
-    // Presses and releases one key per character (digits, letters, "," and ".").
+    // Presses and releases one key per character (digits, letters with Shift for capitals, space,
+    // ",", "." and "-").
     void type(const juce::String& text) const;
 
 private:

@@ -1,12 +1,15 @@
-// The module's editor in a real window: it paints, and what the host changes reaches the screen.
+// The module's editor in a real window: it paints, what the host changes reaches the screen, and
+// the mouse and keyboard, sent as system input, act on the panel and the windows it opens.
 // Runs on a display (tests/windows/RunUnderWine.cmake starts one).
 
 #include "tests/windows/Vst3Module.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
+#include <vector>
 
 using qo::test::parameterNamed;
 using qo::test::setText;
@@ -69,21 +72,125 @@ size_t differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_
         count += (a[i] & 0xffffff) != (b[i] & 0xffffff) ? 1 : 0;
     return count;
 }
+
+// Input as the system delivers a user's: through SendInput, to whichever window lies under the
+// pointer or has the keyboard focus.
+void send(INPUT input)
+{
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+void moveTo(juce::Point<int> at)
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(at.x, 65536, GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = MulDiv(at.y, 65536, GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    send(input);
+    pumpMessages(40);
+}
+
+void button(DWORD flag)
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flag;
+    send(input);
+    pumpMessages(60);
+}
+
+void click(juce::Point<int> at)
+{
+    moveTo(at);
+    button(MOUSEEVENTF_LEFTDOWN);
+    button(MOUSEEVENTF_LEFTUP);
+    pumpMessages(150);
+}
+
+void key(WORD virtualKey, bool down)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    send(input);
+    pumpMessages(20);
+}
+
+void type(const wchar_t* text)
+{
+    for (auto* c = text; *c != 0; ++c)
+        for (const DWORD up : {DWORD(0), DWORD(KEYEVENTF_KEYUP)})
+        {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = *c;
+            input.ki.dwFlags = KEYEVENTF_UNICODE | up;
+            send(input);
+        }
+    pumpMessages(200);
+}
+
+// The visible top-level windows of this process.
+std::set<HWND> visibleWindows()
+{
+    std::set<HWND> windows;
+    EnumWindows(
+        [](HWND window, LPARAM found) -> BOOL
+        {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == GetCurrentProcessId() && IsWindowVisible(window))
+                reinterpret_cast<std::set<HWND>*>(found)->insert(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+// The module's editor opened by the host in a window on the desktop, and points on it in the
+// editor's design units (640 × 496 at 100 %).
+class EditorWindow : public Vst3Module
+{
+protected:
+    void SetUp() override
+    {
+        instance = load();
+        ASSERT_NE(instance, nullptr);
+        editor.reset(instance->createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        editor->setTopLeftPosition(40, 40);
+        editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible(true);
+        pumpMessages(2500);
+        area = editor->getScreenBounds();
+        ASSERT_FALSE(area.isEmpty());
+    }
+
+    void TearDown() override
+    {
+        moveTo({1, 1});
+        editor.reset();
+        instance.reset();
+    }
+
+    juce::Point<int> at(float x, float y) const
+    {
+        const auto scale = (float)area.getWidth() / 640.0f;
+        return area.getPosition() + juce::Point<float>(x * scale, y * scale).roundToInt();
+    }
+
+    float value(const char* name) { return parameterNamed(*instance, name)->getValue(); }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Rectangle<int> area;
+};
 } // namespace
 
-TEST_F(Vst3Module, EditorPaintsAndShowsWhatTheHostChanges)
+TEST_F(EditorWindow, PaintsAndShowsWhatTheHostChanges)
 {
-    auto instance = load();
-    ASSERT_NE(instance, nullptr);
-    std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
-    ASSERT_NE(editor, nullptr);
-    editor->setTopLeftPosition(40, 40);
-    editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
-    editor->setVisible(true);
-    pumpMessages(2500);
-
-    const auto area = editor->getScreenBounds();
-    ASSERT_FALSE(area.isEmpty());
     const auto before = screenPixels(area);
     ASSERT_EQ(before.size(), (size_t)area.getWidth() * (size_t)area.getHeight());
     // Painted: the panel photograph, not an empty window.
@@ -101,5 +208,93 @@ TEST_F(Vst3Module, EditorPaintsAndShowsWhatTheHostChanges)
     EXPECT_GT(differingPixels(before, lit), 50u);
     setText(*instance, "Bypass", "on");
     pumpMessages(1000);
-    EXPECT_GT(differingPixels(lit, screenPixels(area)), (size_t)area.getWidth() * (size_t)area.getHeight() / 2);
+    EXPECT_GT(differingPixels(lit, screenPixels(area)),
+              (size_t)area.getWidth() * (size_t)area.getHeight() / 2);
+}
+
+TEST_F(EditorWindow, AKnobDragChangesTheHostsParameterAndTheScreen)
+{
+    parameterNamed(*instance, "Time")->setValueNotifyingHost(0.0f);
+    pumpMessages(500);
+    // The "time" knob with its value below it.
+    const auto knob = juce::Rectangle<int>(at(119.0f, 303.0f), at(209.0f, 410.0f));
+    const auto before = screenPixels(knob);
+
+    // 85 pixels up, in small steps as a hand moves: half of the range.
+    const auto from = at(164.2f, 348.2f);
+    moveTo(from);
+    button(MOUSEEVENTF_LEFTDOWN);
+    for (int dy = 5; dy <= 85; dy += 5)
+        moveTo(from - juce::Point<int>(0, dy));
+    button(MOUSEEVENTF_LEFTUP);
+    pumpMessages(600);
+
+    EXPECT_NEAR(value("Time"), 0.5f, 0.05f);
+    EXPECT_GT(differingPixels(before, screenPixels(knob)), 200u);
+}
+
+TEST_F(EditorWindow, TheSettingsMenuOpensInItsOwnWindowAndRepaintsItsHover)
+{
+    const auto windowsBefore = visibleWindows();
+    click(at(604.0f, 24.8f));
+    HWND menu = nullptr;
+    for (int i = 0; i < 40 && menu == nullptr; ++i)
+    {
+        pumpMessages(50);
+        for (auto* window : visibleWindows())
+            if (windowsBefore.count(window) == 0)
+                menu = window;
+    }
+    ASSERT_NE(menu, nullptr) << "no window of its own";
+    pumpMessages(500);
+    RECT r{};
+    GetWindowRect(menu, &r);
+    const auto menuArea = juce::Rectangle<int>::leftTopRightBottom(r.left, r.top, r.right, r.bottom);
+    ASSERT_GT(menuArea.getHeight(), 200);
+
+    // Rows are 22 design units high below two section headers of 33 and a separator of 7.
+    const auto scale = (float)area.getWidth() / 640.0f;
+    const auto row = [&](int index)
+    {
+        return juce::Point<int>(menuArea.getCentreX(),
+                                menuArea.getY() +
+                                    juce::roundToInt((2.0f + 73.0f + 22.0f * (float)index + 11.0f) * scale));
+    };
+    moveTo(row(0));
+    pumpMessages(400);
+    const auto onFirst = screenPixels(menuArea);
+    moveTo(row(1));
+    pumpMessages(400);
+    const auto onSecond = screenPixels(menuArea);
+    // The highlight moved one row down: two rows' worth of pixels changed, on screen.
+    EXPECT_GT(differingPixels(onFirst, onSecond), 200u);
+
+    // A click on the photograph away from the menu closes it.
+    click(at(96.0f, 463.0f));
+    pumpMessages(500);
+    EXPECT_FALSE(IsWindow(menu) && IsWindowVisible(menu));
+}
+
+TEST_F(EditorWindow, APresetSavedInThePanelLandsInTheRoamingPresetFolder)
+{
+    const auto file = juce::File(juce::SystemStats::getEnvironmentVariable("APPDATA", {}))
+                          .getChildFile("Qo Audio\\QoDelay\\Presets\\Wine Panel.qopreset");
+    file.deleteFile();
+    parameterNamed(*instance, "Mix")->setValueNotifyingHost(0.4f);
+    pumpMessages(200);
+
+    click(at(302.0f, 24.8f)); // the preset box opens the panel at (175, 62)
+    pumpMessages(500);
+    click(at(175.0f + 79.0f, 62.0f + 235.0f)); // its name field
+    key(VK_CONTROL, true);
+    key('A', true);
+    key('A', false);
+    key(VK_CONTROL, false);
+    type(L"Wine Panel");
+    click(at(175.0f + 184.0f, 62.0f + 235.0f)); // Save
+    for (int i = 0; i < 40 && !file.existsAsFile(); ++i)
+        pumpMessages(50);
+    ASSERT_TRUE(file.existsAsFile());
+    EXPECT_TRUE(file.loadFileAsString().contains("mix"));
+    file.deleteFile();
 }

@@ -6,6 +6,7 @@
 #include "plugins/qodelay/Processor.h"
 #include "plugins/qodelay/TapsView.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/RepaintRecorder.h"
 #include "tests/support/FindChild.h"
 #include "tests/support/TempHome.h"
 
@@ -68,27 +69,6 @@ void save(const juce::Image& image, const juce::String& name)
     juce::FileOutputStream out(file);
     juce::PNGImageFormat().writeImageToStream(image, out);
 }
-
-// Records what a component marks for repainting.
-class RepaintRecorder : public juce::CachedComponentImage
-{
-public:
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        wholeComponent = true;
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        areas.push_back(area);
-        return true;
-    }
-    void releaseResources() override {}
-
-    std::vector<juce::Rectangle<int>> areas;
-    bool wholeComponent = false;
-};
 
 // The delay's own editor, painted in-process, against the shipped plates resampled to its size.
 class DelayFront : public testing::Test
@@ -166,11 +146,7 @@ TEST_F(DelayFront, ASwitchedStateRepaintsOnlyItsBoxGrownByTwoPixels)
     editor->setVisible(true); // repaints of an invisible component go nowhere
     // The live windows draw their first state on their first ticks; what follows is the switch.
     qo::test::pumpMessages(300);
-    auto recorder = std::make_unique<RepaintRecorder>();
-    auto* record = recorder.get();
-    editor->setCachedComponentImage(recorder.release());
-    record->areas.clear(); // installing it repaints the whole editor
-    record->wholeComponent = false;
+    auto* record = &qo::test::RepaintRecorder::installOn(*editor);
 
     set("pingpong", 1.0f);
     const auto grown = pingpongBox.expanded(2);

@@ -78,7 +78,9 @@ TEST_F(PresetTextSkinTest, CentresTheNameOnItsAnchorAndCutsLongOnesToTheLimit)
         EXPECT_LE(ink.area.getBottom(), 24) << c.text;
         EXPECT_GE(ink.area.getBottom(), 19) << c.text;
         if (c.cut)
+        {
             EXPECT_GT(ink.area.getWidth(), 100) << c.text;
+        }
     }
 }
 

@@ -80,7 +80,9 @@ TEST_F(WindowViewTest, PlacesItselfOnItsBoxWithinTheParent)
         view.place(c.parentOrigin, {0, 0, 400, 300});
         EXPECT_EQ(view.getBounds(), c.expected);
         if (!c.expected.isEmpty())
+        {
             EXPECT_EQ(view.getOrigin(), c.expected.getPosition().toFloat() + c.parentOrigin);
+        }
         EXPECT_FALSE(view.isOpaque());
     }
 }
