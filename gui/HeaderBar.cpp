@@ -263,11 +263,11 @@ void HeaderBar::setPresetSkin(PresetSkin* skin)
     repaint();
 }
 
-void HeaderBar::setSlotLookAndFeel(std::unique_ptr<juce::LookAndFeel> lookAndFeel)
+void HeaderBar::setSlotLookAndFeel(std::unique_ptr<juce::LookAndFeel> look)
 {
-    slotA.setLookAndFeel(lookAndFeel.get());
-    slotB.setLookAndFeel(lookAndFeel.get());
-    slotLookAndFeel = std::move(lookAndFeel);
+    slotA.setLookAndFeel(look.get());
+    slotB.setLookAndFeel(look.get());
+    slotLookAndFeel = std::move(look);
 }
 
 void HeaderBar::setIconButtonsInvisible(bool invisible)

@@ -100,7 +100,7 @@ public:
     void setPresetSkin(PresetSkin* skin);
     PresetSkin* getPresetSkin() const { return presetSkin; }
     // The look of the A and B buttons, owned by the header from now on.
-    void setSlotLookAndFeel(std::unique_ptr<juce::LookAndFeel> lookAndFeel);
+    void setSlotLookAndFeel(std::unique_ptr<juce::LookAndFeel> look);
     bool hasSlotLookAndFeel() const { return slotLookAndFeel != nullptr; }
     void setIconButtonsInvisible(bool invisible);
     // Where the settings menu's web and support items lead; an empty address leaves its item out.

@@ -65,6 +65,23 @@ std::vector<uint32_t> screenPixels(juce::Rectangle<int> area)
     return pixels;
 }
 
+// Keeps what the screen showed as a PNG beside the test program, to look at when a test fails.
+void saveShot(juce::Rectangle<int> area, const char* name)
+{
+    const auto pixels = screenPixels(area);
+    juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            image.setPixelAt(x, y, juce::Colour(0xff000000u | pixels[(size_t)(y * area.getWidth() + x)]));
+    const auto file = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                          .getSiblingFile("editor-shots")
+                          .getChildFile(juce::String(name) + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
 size_t differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 {
     size_t count = 0;
@@ -118,17 +135,20 @@ void key(WORD virtualKey, bool down)
     pumpMessages(20);
 }
 
+// Types as a keyboard does: the key of each character, with Shift where it needs it.
 void type(const wchar_t* text)
 {
     for (auto* c = text; *c != 0; ++c)
-        for (const DWORD up : {DWORD(0), DWORD(KEYEVENTF_KEYUP)})
-        {
-            INPUT input{};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wScan = *c;
-            input.ki.dwFlags = KEYEVENTF_UNICODE | up;
-            send(input);
-        }
+    {
+        const auto scan = VkKeyScanW(*c);
+        const bool shifted = (HIBYTE(scan) & 1) != 0;
+        if (shifted)
+            key(VK_SHIFT, true);
+        key(LOBYTE(scan), true);
+        key(LOBYTE(scan), false);
+        if (shifted)
+            key(VK_SHIFT, false);
+    }
     pumpMessages(200);
 }
 
@@ -266,6 +286,7 @@ TEST_F(EditorWindow, TheSettingsMenuOpensInItsOwnWindowAndRepaintsItsHover)
     moveTo(row(1));
     pumpMessages(400);
     const auto onSecond = screenPixels(menuArea);
+    saveShot(menuArea, "settings-menu-hover");
     // The highlight moved one row down: two rows' worth of pixels changed, on screen.
     EXPECT_GT(differingPixels(onFirst, onSecond), 200u);
 
@@ -291,6 +312,7 @@ TEST_F(EditorWindow, APresetSavedInThePanelLandsInTheRoamingPresetFolder)
     key('A', false);
     key(VK_CONTROL, false);
     type(L"Wine Panel");
+    saveShot(area, "preset-panel-typed");
     click(at(175.0f + 184.0f, 62.0f + 235.0f)); // Save
     for (int i = 0; i < 40 && !file.existsAsFile(); ++i)
         pumpMessages(50);
