@@ -739,6 +739,42 @@ TEST_F(EditorControlsWindow, ShowsTheDefaultValuesOnThePhotograph)
                 dark += shot.getPixelAt(px, py).getBrightness() < 0.55f ? 1 : 0;
         EXPECT_GT(dark, 10) << "no text at " << x << ", " << y;
     }
+
+    // Each pointer, a light stroke on the cap from 5.8 to 23.8 layout units out, lies at the
+    // angle of the host's value: brighter along that ray than along the rays beside and
+    // opposite it. Each step takes the brightest of three pixels across the ray.
+    const auto scale = (float)area.getWidth() / layoutWidth;
+    const auto rayBrightness = [&](juce::Point<int> centre, double angle)
+    {
+        const juce::Point<float> along((float)std::sin(angle), (float)-std::cos(angle));
+        const juce::Point<float> across(-along.y, along.x);
+        float sum = 0.0f;
+        int count = 0;
+        for (float r = 8.0f; r <= 21.0f; r += 1.0f, ++count)
+        {
+            float brightest = 0.0f;
+            for (const auto side : {-1.0f, 0.0f, 1.0f})
+            {
+                const auto at = centre.toFloat() + along * r * scale + across * side;
+                brightest =
+                    std::max(brightest,
+                             shot.getPixelAt(juce::roundToInt(at.x), juce::roundToInt(at.y)).getBrightness());
+            }
+            sum += brightest;
+        }
+        return sum / (float)count;
+    };
+    for (const auto& [name, x] : std::vector<std::pair<const char*, float>>{
+             {"Time", timeX}, {"Feedback", feedbackX}, {"Tone", toneX}})
+    {
+        const auto centre = toWindow(x, knobY, area.withZeroOrigin());
+        const auto angle =
+            1.25 * juce::MathConstants<double>::pi + 1.5 * juce::MathConstants<double>::pi * value(name);
+        const auto along = rayBrightness(centre, angle);
+        for (const auto off : {-0.25, 0.25, 1.0})
+            EXPECT_GT(along, rayBrightness(centre, angle + off * juce::MathConstants<double>::pi) + 0.05f)
+                << name << "'s pointer, against the ray " << off << " pi away";
+    }
 }
 
 TEST_F(EditorControlsWindow, KnobDragsMoveTheHostsParameter)
