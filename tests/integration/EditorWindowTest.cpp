@@ -825,8 +825,20 @@ TEST_F(EditorControlsWindow, OneUndoTakesBackOneDrag)
 
 TEST_F(EditorControlsWindow, TypedToneValueReachesTheHost)
 {
-    clickAt(at(toneX, valueY - 4.0f));
-    pumpMessages(700);
+    // The chip opens its text editor once no second click can follow: type when it shows. On a
+    // loaded machine a click has once gone unanswered; another, well after it, opens the editor.
+    const auto strip =
+        toWindow(LayoutBox{toneX - 40, valueY - 14, toneX + 40, valueY + 6}, area.withZeroOrigin());
+    const auto closed = grabWindow(*editor);
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt)
+    {
+        clickAt(at(toneX, valueY - 4.0f));
+        opened = pumpUntil([&] { return difference(grabWindow(*editor), closed, strip).mean > 1.0; }, 2500);
+    }
+    ASSERT_TRUE(opened);
+    saveShot(grabWindow(*editor), "controls-tone-editing");
+    pumpMessages(100);
     screen.keyDown("Control_L");
     screen.type("a");
     screen.keyUp("Control_L");
