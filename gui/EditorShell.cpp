@@ -291,9 +291,9 @@ void EditorShell::mouseEnter(const juce::MouseEvent& event)
     auto* component = event.eventComponent;
     if (component == nullptr)
         return;
-    auto key = component->getProperties()["qoTooltip"].toString();
+    auto key = TooltipLayer::getHelpKey(*component);
     if (key.isEmpty() && component->getParentComponent() != nullptr)
-        key = component->getParentComponent()->getProperties()["qoTooltip"].toString();
+        key = TooltipLayer::getHelpKey(*component->getParentComponent());
     if (key.isEmpty())
     {
         tooltipLayer.hide();

@@ -1,5 +1,6 @@
 #include "gui/Knob.h"
 
+#include "gui/TooltipLayer.h"
 #include "gui/TypefaceCache.h"
 
 #include <cmath>
@@ -89,11 +90,8 @@ Knob::Knob(core::StateManager& state, const juce::String& parameterId, const juc
     slider.addMouseListener(this, false);
 
     chip = std::make_unique<ValueChip>(state, parameterId, theme, tooltip);
-    if (tooltip.isNotEmpty())
-    {
-        getProperties().set("qoTooltip", tooltip);
-        slider.getProperties().set("qoTooltip", tooltip);
-    }
+    TooltipLayer::setHelpKey(*this, tooltip);
+    TooltipLayer::setHelpKey(slider, tooltip);
     addAndMakeVisible(slider);
     addAndMakeVisible(*chip);
 }

@@ -2,6 +2,7 @@
 
 #include "gui/FloatingPanel.h"
 #include "gui/Fonts.h"
+#include "gui/TooltipLayer.h"
 #include "gui/TypefaceCache.h"
 
 #include <cmath>
@@ -174,8 +175,7 @@ PopupSelector::PopupSelector(core::StateManager& state, const juce::String& para
         },
         nullptr);
     attachment->sendInitialUpdate();
-    if (tooltip.isNotEmpty())
-        getProperties().set("qoTooltip", tooltip);
+    TooltipLayer::setHelpKey(*this, tooltip);
 }
 
 PopupSelector::~PopupSelector()

@@ -1,5 +1,7 @@
 #include "gui/RoundToggle.h"
 
+#include "gui/TooltipLayer.h"
+
 #include <cmath>
 
 namespace qo::gui
@@ -29,8 +31,7 @@ RoundToggle::RoundToggle(core::StateManager& state, const juce::String& paramete
     {
         setEnabled(false);
     }
-    if (tooltip.isNotEmpty())
-        getProperties().set("qoTooltip", tooltip);
+    TooltipLayer::setHelpKey(*this, tooltip);
 }
 
 RoundToggle::~RoundToggle()

@@ -1,5 +1,7 @@
 #include "gui/Toggle.h"
 
+#include "gui/TooltipLayer.h"
+
 namespace qo::gui
 {
 
@@ -11,8 +13,7 @@ Toggle::Toggle(core::StateManager& state, const juce::String& parameterId, const
     if (auto* parameter = state.getParameter(parameterId))
         attachment =
             std::make_unique<juce::ButtonParameterAttachment>(*parameter, *this, &state.getUndoManager());
-    if (tooltip.isNotEmpty())
-        getProperties().set("qoTooltip", tooltip);
+    TooltipLayer::setHelpKey(*this, tooltip);
 }
 
 Toggle::~Toggle()

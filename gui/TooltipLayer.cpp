@@ -9,6 +9,22 @@
 namespace qo::gui
 {
 
+namespace
+{
+const juce::Identifier helpKeyProperty("qoTooltip");
+} // namespace
+
+void TooltipLayer::setHelpKey(juce::Component& control, const juce::String& key)
+{
+    if (key.isNotEmpty())
+        control.getProperties().set(helpKeyProperty, key);
+}
+
+juce::String TooltipLayer::getHelpKey(const juce::Component& control)
+{
+    return control.getProperties()[helpKeyProperty].toString();
+}
+
 TooltipLayer::TooltipLayer(const Theme& t) : theme(t), shadow(t.overlayShadow)
 {
     setInterceptsMouseClicks(false, false);

@@ -21,6 +21,11 @@ public:
     static constexpr int showDelayMs = 350;
     static constexpr int hideDelayMs = 120;
 
+    // A control's help text (its translation key) travels with the control as a property; an
+    // empty key leaves the control without one.
+    static void setHelpKey(juce::Component& control, const juce::String& key);
+    static juce::String getHelpKey(const juce::Component& control);
+
     void setTarget(juce::Component* component) { target = component; }
     juce::Component* getTarget() const { return target.getComponent(); }
     void setText(const juce::String& translated) { text = translated; }

@@ -1,6 +1,7 @@
 #include "gui/ValueChip.h"
 
 #include "gui/Fonts.h"
+#include "gui/TooltipLayer.h"
 #include "gui/TypefaceCache.h"
 
 #include <cmath>
@@ -50,8 +51,7 @@ ValueChip::ValueChip(core::StateManager& state, const juce::String& parameterId,
     {
         setEnabled(false);
     }
-    if (tooltip.isNotEmpty())
-        getProperties().set("qoTooltip", tooltip);
+    TooltipLayer::setHelpKey(*this, tooltip);
     setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
 }
 
