@@ -14,7 +14,11 @@ endif()
 
 add_executable(qodelay-editor-window-tests
     tests/TestMain.cpp
-    tests/integration/EditorWindowTest.cpp
+    tests/integration/EditorWindow.cpp
+    tests/integration/EditorFrameWindowTest.cpp
+    tests/integration/EditorControlsWindowTest.cpp
+    tests/integration/EditorLiveWindowsTest.cpp
+    tests/integration/EditorHeaderWindowTest.cpp
     tests/support/X11Screen.cpp)
 qo_use_host(qodelay-editor-window-tests)
 target_link_libraries(qodelay-editor-window-tests PRIVATE GTest::gtest X11::X11 X11::Xtst)
