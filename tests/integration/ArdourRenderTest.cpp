@@ -44,6 +44,12 @@ struct Session
     float mix;                    // wet share, for the level bound
 };
 
+// Names the session in test names, where GoogleTest would print the structure's bytes.
+void PrintTo(const Session& session, std::ostream* out)
+{
+    *out << session.name;
+}
+
 juce::String quoted(const juce::File& file)
 {
     return "'" + file.getFullPathName() + "'";
@@ -111,10 +117,12 @@ protected:
 
     // Runs a shell command with this test's HOME and plug-in paths, its output into a log
     // file; the exit status is the shell's (128 + the signal for a crash, 124 for a timeout).
-    int run(const juce::String& command, const juce::File& log)
+    int run(const juce::String& command, const juce::File& log, bool ardour = true)
     {
-        const juce::String environment =
-            "HOME=" + quoted(home.path()) + " LV2_PATH=" + quoted(lv2Folder()) + " ";
+        juce::String environment = "HOME=" + quoted(home.path()) + " LV2_PATH=" + quoted(lv2Folder()) + " ";
+        if (const auto preload = juce::SystemStats::getEnvironmentVariable("QO_ARDOUR_PRELOAD", {});
+            ardour && preload.isNotEmpty())
+            environment << "LD_PRELOAD='" << preload << "' ";
         juce::ChildProcess process;
         if (!process.start(
                 juce::StringArray{"/bin/sh", "-c", environment + command + " > " + quoted(log) + " 2>&1"}, 0))
@@ -148,6 +156,10 @@ protected:
     }
 
     // Ardour finds VST3 modules only once its scanner has put them into its cache in HOME.
+    // scripts/ardour-sanitized.sh renders the sanitizer build's module instead
+    // (QO_ARDOUR_VST3_BUNDLE), which the scanner cannot take: it loads the module, and with the
+    // sanitizer's run-time preloaded it deadlocks in glibc as it exits. That module goes where
+    // the scanned one was, its cache entry made newer so that Ardour keeps it.
     void scanVst3()
     {
         const auto bundles = home.path().getChildFile(".vst3");
@@ -158,9 +170,18 @@ protected:
         ASSERT_EQ(
             run("LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q -f " +
                     quoted(bundle),
-                log),
+                log, false),
             0)
             << log.loadFileAsString();
+
+        const auto sanitized = juce::SystemStats::getEnvironmentVariable("QO_ARDOUR_VST3_BUNDLE", {});
+        if (sanitized.isNotEmpty())
+        {
+            ASSERT_TRUE(juce::File(sanitized).createSymbolicLink(bundle, true));
+            const auto cache = home.path().getChildFile(".cache/ardour7/vst");
+            for (const auto& entry : cache.findChildFiles(juce::File::findFiles, false, "*.v3i"))
+                entry.setLastModificationTime(juce::Time::getCurrentTime() + juce::RelativeTime::minutes(1));
+        }
     }
 
     void makeSession(const Session& session)
@@ -249,7 +270,7 @@ protected:
             command << " '" << arg << "'";
         command << " " << quoted(input) << " " << quoted(output);
         const auto log = work.getChildFile("render.log");
-        if (run(command, log) != 0)
+        if (run(command, log, false) != 0)
         {
             ADD_FAILURE() << log.loadFileAsString();
             return std::nullopt;
