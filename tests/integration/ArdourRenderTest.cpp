@@ -145,6 +145,15 @@ protected:
         return lines.isEmpty() ? juce::String("(no output)") : lines[lines.size() - 1].trim();
     }
 
+    // glibc's message when it stops a process whose heap it found damaged, else the last line.
+    static juce::String heapMessage(const juce::File& log)
+    {
+        for (const char* fragment : {"corrupt", "free(", "malloc"})
+            if (const auto line = firstLineWith(log, fragment); line.isNotEmpty())
+                return line;
+        return lastLine(log);
+    }
+
     static juce::String firstLineWith(const juce::File& log, const juce::String& text)
     {
         juce::StringArray lines;
@@ -246,7 +255,7 @@ protected:
                     ? "reported a fault of Ardour's transport (" + transportFault + ")"
                 : status == 124 || status == -2
                     ? "hung and was stopped after " + juce::String(exportSeconds) + " s"
-                    : "failed (exit status " + juce::String(status) + ": " + lastLine(log) + ")";
+                    : "failed (exit status " + juce::String(status) + ": " + heapMessage(log) + ")";
             std::cout << "[ ardour   ] ardour7-export " << what
                       << (attempt < exportRetries
                               ? ", a fault of Ardour's exporter; trying again (" + juce::String(attempt + 1) +
