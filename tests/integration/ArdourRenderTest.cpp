@@ -19,7 +19,6 @@
 
 #include <cmath>
 #include <iostream>
-#include <map>
 #include <random>
 
 namespace
