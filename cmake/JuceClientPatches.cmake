@@ -17,12 +17,19 @@
 #   the range's units, no mbox without an address, program presets only with programs to choose
 #   from, and a state that holds parameter values (the form of our factory presets, see
 #   Lv2Presets.cmake) sets those parameters.
+# - lv2-output-events-whole.patch: the LV2 wrapper's run() wrote the parameter changes of a block
+#   (six at once after a preset) into the host's output atom port until the forge ran out of
+#   room, which could leave half an event inside the sequence: a frame time counted in the
+#   sequence's size with no event body written after it, so a host reading the sequence took an
+#   event size from bytes never written. Each event (patch:Set, state:StateChanged, MIDI) is now
+#   written only when it fits whole. It touches LV2PluginInstance::run() alone.
 find_program(QO_PATCH patch REQUIRED)
 
 set(QO_CLIENT_PATCHES
     "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-state-trailer-size.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/linux-message-thread-sleeps.patch"
-    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-ttl-as-hosts-read-it.patch")
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-ttl-as-hosts-read-it.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-output-events-whole.patch")
 
 set(QO_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(QO_CLIENT_COPY "${CMAKE_BINARY_DIR}/patched-juce/juce_audio_plugin_client")

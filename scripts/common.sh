@@ -22,6 +22,8 @@ QO_PACKAGES=(
     xvfb xauth openbox
     g++-mingw-w64-x86-64-posix wine64 dpkg-dev
 )
+# A real DAW for the tests: Ardour renders sessions with the built plug-ins headless.
+QO_PACKAGES+=(ardour)
 # The release packages (scripts/package.sh): the Debian package's man page and checks, and
 # the Windows installer.
 QO_PACKAGES+=(help2man lintian nsis)

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Runs the hour-long audio soak and the host stress tests on the build in build/, then writes
-# the figures of every tool's last run (these two, scripts/sanitize.sh and scripts/fuzz.sh)
-# into the table of README.md's testing section and prints it. Run after scripts/test.sh;
-# `--table-only` rewrites the table from what is recorded without running anything.
+# Runs the hour-long audio soak and the host stress tests on the build in build/, records their
+# figures in out/figures/ next to those of scripts/sanitize.sh and scripts/fuzz.sh, and prints
+# the table of every tool's last run (out/figures/table.md). scripts/test.sh ends with it, and
+# it leaves the clone's files as they were.
+#
+# `--table-only` prints the table from what is recorded without running anything;
+# `--readme` writes that table into README.md's testing section (the one step that changes a
+# tracked file, run by hand before committing new figures).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 log="$(mktemp)"
@@ -25,27 +29,37 @@ stress() {
     done
 }
 
-if [ "${1:-}" != --table-only ]; then
-    soak
-    stress
-fi
+case "${1:-}" in
+    "")
+        soak
+        stress
+        ;;
+    --table-only | --readme) ;;
+    *)
+        echo "usage: scripts/figures.sh [--table-only | --readme]" >&2
+        exit 2
+        ;;
+esac
 
-table="$(mktemp)"
+mkdir -p "$QO_FIGURES"
+table="$QO_FIGURES/table.md"
 {
     echo "| What | Last run | Date |"
     echo "|---|---|---|"
-    for tool in sanitize-address sanitize-thread fuzz soak stress; do
+    for tool in sanitize-address sanitize-thread fuzz soak stress ardour; do
         if [ -f "$QO_FIGURES/$tool.tsv" ]; then
             awk -F'\t' '{ printf "| %s | %s | %s |\n", $1, $2, $3 }' "$QO_FIGURES/$tool.tsv"
         fi
     done
 } > "$table"
 
-readme="$QO_ROOT/README.md"
-awk -v table="$table" '
-    /<!-- figures:begin -->/ { print; while ((getline line < table) > 0) print line; skip = 1; next }
-    /<!-- figures:end -->/ { skip = 0 }
-    !skip { print }
-' "$readme" > "$readme.new" && mv "$readme.new" "$readme"
+if [ "${1:-}" = --readme ]; then
+    readme="$QO_ROOT/README.md"
+    awk -v table="$table" '
+        /<!-- figures:begin -->/ { print; while ((getline line < table) > 0) print line; skip = 1; next }
+        /<!-- figures:end -->/ { skip = 0 }
+        !skip { print }
+    ' "$readme" > "$readme.new" && mv "$readme.new" "$readme"
+    echo "figures: written into README.md"
+fi
 cat "$table"
-rm -f "$table"

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The tests: set-up, build, the whole suite through CTest; then the suite again under
-# AddressSanitizer, a minute of each fuzzer, and the figures of the run.
+# AddressSanitizer, a minute of each fuzzer, and the figures of the run (kept in out/figures/:
+# the run changes no file of the clone).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 qo_quiet test
+# What git sees of the clone, to check at the end that the run left it as it found it.
+clone_state() { git -C "$QO_ROOT" status --porcelain --untracked-files=all 2>/dev/null || true; }
+before="$(clone_state)"
 qo_install_packages
 "$QO_ROOT/tools/fonts/fetch-fonts.sh"
 qo_configure
@@ -14,3 +18,10 @@ echo "tests: CTest in ${QO_BUILD#"$QO_ROOT"/}"
 "$QO_ROOT/scripts/sanitize.sh" address
 QO_FUZZ_SEED="${QO_FUZZ_SEED:-1}" "$QO_ROOT/scripts/fuzz.sh" "${QO_FUZZ_SECONDS:-60}"
 "$QO_ROOT/scripts/figures.sh"
+
+after="$(clone_state)"
+if [ "$after" != "$before" ]; then
+    echo "FAILED: the test run changed files of the clone:" >&2
+    diff <(echo "$before") <(echo "$after") | sed -n 's/^[<>] /    /p' >&2
+    exit 1
+fi

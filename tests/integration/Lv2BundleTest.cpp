@@ -7,12 +7,16 @@
 #include "tools/host/BareLv2Host.h"
 
 #include <lilv/lilv.h>
+#include <lv2/atom/util.h>
+#include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -230,4 +234,78 @@ TEST_F(Lv2Bundle, EachPresetLeavesTheValuesTheFactoryPresetLeavesInProcess)
         EXPECT_EQ(saveState(), expected) << label;
     }
     lilv_instance_free(instance);
+}
+
+// A preset restored through the state interface changes six parameters at once, and the next
+// run reports each change to the host as a patch:Set on the output atom port. A host gives
+// that port the space it chooses (atom.size, here past the port's 8-byte header); whatever it
+// is, the plug-in must write a whole sequence inside it and not one byte beyond.
+TEST_F(Lv2Bundle, ParameterChangesAfterAStateRestoreStayInsideTheOutputPort)
+{
+    qo::tools::host::Lv2HostFeatures host(512);
+    auto& map = host.uridMap();
+    const auto* const* features = host.get();
+    const auto patchSet = map.map(LV2_PATCH__Set);
+
+    LilvNode* presetNode = lilv_new_uri(world, (pluginUri + ":preset19").c_str());
+    lilv_world_load_resource(world, presetNode);
+    LilvState* preset = lilv_state_new_from_world(world, &map.feature, presetNode);
+    lilv_node_free(presetNode);
+    ASSERT_NE(preset, nullptr);
+    ASSERT_STREQ(lilv_state_get_label(preset), "Creative - Halftime Smear");
+
+    constexpr uint8_t guard = 0xa5;
+    // From no room for a sequence at all, through part of one event, to the declared minimum.
+    for (const uint32_t capacity : {4u, 8u, 16u, 40u, 100u, 300u, 8696u})
+    {
+        LilvInstance* instance = lilv_plugin_instantiate(plugin, 48000.0, features);
+        ASSERT_NE(instance, nullptr);
+        std::array<std::array<float, 64>, 4> audio{};
+        LV2_Atom_Sequence input{{sizeof(LV2_Atom_Sequence_Body), map.map(LV2_ATOM__Sequence)}, {0, 0}};
+        alignas(LV2_Atom) std::array<uint8_t, 8696 + 64> output;
+        float enabled = 1.0f, freeWheeling = 0.0f, latency = 0.0f;
+        for (uint32_t c = 0; c < 4; ++c)
+            lilv_instance_connect_port(instance, c, audio[c].data());
+        lilv_instance_connect_port(instance, 4, &input);
+        lilv_instance_connect_port(instance, 5, output.data());
+        lilv_instance_connect_port(instance, 6, &latency);
+        lilv_instance_connect_port(instance, 7, &freeWheeling);
+        lilv_instance_connect_port(instance, 8, &enabled);
+        lilv_instance_activate(instance);
+        lilv_instance_run(instance, 64); // the first run reports every parameter once
+
+        lilv_state_restore(preset, instance, nullptr, nullptr, 0, features);
+        output.fill(guard);
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(output.data());
+        sequence->atom = {capacity, map.map(LV2_ATOM__Chunk)};
+        lilv_instance_run(instance, 64);
+
+        const auto end = sizeof(LV2_Atom) + capacity;
+        EXPECT_TRUE(std::all_of(output.begin() + (std::ptrdiff_t)end, output.end(),
+                                [](uint8_t byte) { return byte == guard; }))
+            << "written beyond " << capacity << " bytes";
+        int changes = 0;
+        if (sequence->atom.type == map.map(LV2_ATOM__Sequence))
+        {
+            ASSERT_LE(sizeof(LV2_Atom) + sequence->atom.size, end) << capacity;
+            LV2_ATOM_SEQUENCE_FOREACH(sequence, event)
+            {
+                const auto eventEnd =
+                    (size_t)(reinterpret_cast<const uint8_t*>(event + 1) - output.data()) + event->body.size;
+                ASSERT_LE(eventEnd, end) << capacity;
+                if (event->body.type == map.map(LV2_ATOM__Object) &&
+                    reinterpret_cast<const LV2_Atom_Object*>(&event->body)->body.otype == patchSet)
+                    ++changes;
+            }
+        }
+        // With the room the port declares, all six changes reach the host (and bypass, which
+        // the wrapper sets from the enabled port every block).
+        if (capacity == 8696u)
+        {
+            EXPECT_GE(changes, 6);
+        }
+        lilv_instance_deactivate(instance);
+        lilv_instance_free(instance);
+    }
+    lilv_state_free(preset);
 }

@@ -84,6 +84,30 @@ TEST_F(RendererTest, RendersAnImpulseThroughTheDelayAtTheInputRate)
     EXPECT_EQ(firstLoudSample(*reader), 480);
 }
 
+// 24-bit samples are the processor's rounded to 2^-23; --float keeps them as processed, so a
+// render can be compared with another host's float export sample for sample.
+TEST_F(RendererTest, FloatOutputKeepsTheProcessedSamples)
+{
+    const auto input = writeImpulse();
+    const auto fixed = file("fixed.wav"), floating = file("float.wav");
+    const juce::String in = input.getFullPathName();
+    ASSERT_EQ(render({"--set", "time=10", "--set", "mix=50", in, fixed.getFullPathName()}).exitCode, 0);
+    ASSERT_EQ(
+        render({"--float", "--set", "time=10", "--set", "mix=50", in, floating.getFullPathName()}).exitCode,
+        0);
+
+    auto fixedReader = read(fixed), floatReader = read(floating);
+    ASSERT_NE(floatReader, nullptr);
+    EXPECT_EQ(floatReader->bitsPerSample, 32u);
+    EXPECT_TRUE(floatReader->usesFloatingPointData);
+    juce::AudioBuffer<float> a(2, 4800), b(2, 4800);
+    fixedReader->read(&a, 0, 4800, 0, true, true);
+    floatReader->read(&b, 0, 4800, 0, true, true);
+    // The echo at 480 is the impulse through the tone filter and tanh: not a 24-bit value.
+    EXPECT_NE(a.getSample(0, 480), b.getSample(0, 480));
+    EXPECT_NEAR(a.getSample(0, 480), b.getSample(0, 480), 1.0 / (1 << 23));
+}
+
 TEST_F(RendererTest, TailAndBuiltInSignal)
 {
     const auto output = file("drums.wav");
@@ -165,7 +189,7 @@ TEST_F(RendererTest, HelpDescribesTheOptions)
     const auto run = render({"--help"});
     EXPECT_EQ(run.exitCode, 0);
     for (const char* option :
-         {"--preset", "--list-presets", "--set", "--tempo", "--block", "--tail", "--version"})
+         {"--preset", "--list-presets", "--set", "--tempo", "--block", "--tail", "--float", "--version"})
         EXPECT_TRUE(run.output.contains(option)) << option;
 }
 

@@ -31,7 +31,8 @@ juce::String usageText()
     return "usage: qodelay-render [options] [input.wav|flac|aiff] output.wav\n"
            "\n"
            "Renders audio through the QoDelay processor. Without an input file a built-in\n"
-           "drum pattern is used. The output is a 24-bit WAV file at the input's rate.\n"
+           "drum pattern is used. The output is a 24-bit WAV file at the input's rate\n"
+           "(32-bit float with --float).\n"
            "\n"
            "options:\n"
            "  --preset NAME    start from a factory or user preset (before any --set)\n"
@@ -41,6 +42,7 @@ juce::String usageText()
            "  --tempo BPM      host tempo for synced note values (default 120)\n"
            "  --block N        samples per processing block (default 512)\n"
            "  --tail           append the tail length the processor reports\n"
+           "  --float          write 32-bit float samples, exactly as processed\n"
            "  --help           show this text\n"
            "  --version        show the version\n";
 }
@@ -85,6 +87,10 @@ ParseResult parseCommandLine(const juce::StringArray& args)
         else if (arg == "--tail")
         {
             options.appendTail = true;
+        }
+        else if (arg == "--float")
+        {
+            options.floatOutput = true;
         }
         else if (arg == "--set")
         {

@@ -20,6 +20,7 @@ struct Options
     std::optional<double> tempoBpm;
     int blockSize = 512;
     bool appendTail = false;
+    bool floatOutput = false; // 32-bit float samples instead of 24-bit integers
     bool showHelp = false;
     bool showVersion = false;
     bool listPresets = false;

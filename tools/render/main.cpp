@@ -157,7 +157,8 @@ int render(const Options& options)
         if (stream == nullptr || stream->failedToOpen())
             return fail("cannot write " + options.outputPath);
         juce::WavAudioFormat wav;
-        writer.reset(wav.createWriterFor(stream.get(), source->sampleRate, (unsigned)channels, 24, {}, 0));
+        writer.reset(wav.createWriterFor(stream.get(), source->sampleRate, (unsigned)channels,
+                                         options.floatOutput ? 32 : 24, {}, 0));
         if (writer == nullptr)
             return fail("cannot write " + options.outputPath + " as WAV");
         stream.release(); // the writer owns it now

@@ -1,0 +1,80 @@
+-- Builds an Ardour session without Ardour's GUI (run by ardour7-lua): one stereo track whose
+-- take is recorded from the dummy backend's inputs (Ardour 7's Lua cannot import a file; the
+-- caller then replaces the take's files with its own signal), the plug-in on that track,
+-- the session tempo, and the plug-in's parameters set by their labels.
+--
+-- ardour7-lua make-session.lua DIR NAME SECONDS TEMPO vst3|lv2 PLUGIN-ID PRESET [LABEL=VALUE ...]
+-- PRESET "-" means none. Prints "param LABEL VALUE" for every parameter once set, then "saved".
+
+local dir, name, seconds, tempo, format, id, preset = arg[1], arg[2], tonumber(arg[3]), tonumber(arg[4]),
+    arg[5], arg[6], arg[7]
+
+local function fail(message)
+    print("error: " .. message)
+    os.exit(1)
+end
+
+local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+if not backend then fail("no dummy backend") end
+backend:set_sample_rate(48000)
+local s = create_session(dir, name, 48000)
+if not s then fail("cannot create the session") end
+
+local map = Temporal.TempoMap.write_copy()
+map:set_tempo(Temporal.Tempo(tempo, tempo, 4), Temporal.timepos_t(0))
+Temporal.TempoMap.update(map)
+
+local tracks = s:new_audio_track(2, 2, nil, 1, "Signal", ARDOUR.PresentationInfo.max_order,
+    ARDOUR.TrackMode.Normal, true)
+local track = tracks:front()
+
+-- Record the take the caller's signal replaces.
+track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+s:maybe_enable_record(false)
+s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(math.floor(seconds * 1000000))
+s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(500000)
+track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+s:disable_record(false, false)
+if track:playlist():region_list():size() ~= 1 then fail("the recording made no region") end
+
+local kind = format == "vst3" and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LV2
+local processor = ARDOUR.LuaAPI.new_plugin(s, id, kind, preset == "-" and "" or preset)
+if processor:isnil() then fail("cannot load the plug-in " .. id) end
+if track:add_processor_by_index(processor, 0, nil, true) ~= 0 then fail("cannot add the plug-in") end
+local insert = processor:to_insert()
+local plugin = insert:plugin(0)
+
+local wanted = {}
+for i = 8, #arg do
+    local label, value = arg[i]:match("^(.-)=(.*)$")
+    wanted[label] = tonumber(value)
+end
+-- set_processor_param counts the plug-in's control parameters (nth_parameter), not its ports.
+local function each_parameter(fn)
+    for n = 0, plugin:parameter_count() - 1 do
+        local port, found = plugin:nth_parameter(n, true)
+        if not found[2] then break end
+        if plugin:parameter_is_input(port) then fn(n, plugin:parameter_label(port)) end
+    end
+end
+each_parameter(function(n, label)
+    if wanted[label] ~= nil then
+        if not ARDOUR.LuaAPI.set_processor_param(processor, n, wanted[label]) then
+            fail("cannot set " .. label .. " to " .. wanted[label])
+        end
+        wanted[label] = nil
+    end
+end)
+for label in pairs(wanted) do fail("no parameter labelled " .. label) end
+
+-- Parameter changes reach the plug-in, and so its saved state, while the engine runs.
+ARDOUR.LuaAPI.usleep(1000000)
+each_parameter(function(n, label)
+    print("param " .. label .. " " .. ARDOUR.LuaAPI.get_processor_param(processor, n, true))
+end)
+
+s:save_state("", false, false, false, false, false)
+close_session()
+print("saved")
