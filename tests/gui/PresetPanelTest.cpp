@@ -166,6 +166,21 @@ TEST_F(PresetPanelTest, DeleteRemovesOnlyTheChosenPreset)
     EXPECT_EQ(presets().getUserNames(), juce::StringArray({"Aardvark", "Other"}));
 }
 
+TEST_F(PresetPanelTest, SelectionFollowsItsPresetWhenAnEarlierOneIsDeletedElsewhere)
+{
+    // The chosen preset is the last row, so the shorter list no longer reaches its old row.
+    ASSERT_TRUE(presets().savePreset("Aardvark"));
+    ASSERT_TRUE(presets().savePreset("Mine"));
+    open();
+    clickRow(panel.getNames().indexOf("Mine"));
+    presets().deletePreset("Aardvark");
+
+    open();
+    EXPECT_EQ(panel.getNames()[panel.getList().getSelectedRow()], "Mine");
+    clickOn(panel.getDeleteButton());
+    EXPECT_FALSE(presetFile("Mine").exists());
+}
+
 TEST_F(PresetPanelTest, SelectionOfAPresetDeletedElsewhereIsForgotten)
 {
     ASSERT_TRUE(presets().savePreset("Mine"));
