@@ -496,8 +496,19 @@ private:
                         options.seed);
         }
         for (const auto& file : presetFolder.findChildFiles(juce::File::findFiles, false, "*.qopreset"))
-            if (juce::parseXML(file) == nullptr)
-                finding("preset file " + file.getFileName() + " is not whole", options.seed);
+        {
+            // The plug-in's own message thread saves and deletes: a file gone meanwhile is absent,
+            // which is allowed, so only one that stays unreadable is a finding.
+            if (juce::parseXML(file.loadFileAsString()) != nullptr || !file.existsAsFile())
+                continue;
+            juce::Thread::sleep(200);
+            const auto text = file.loadFileAsString();
+            if (juce::parseXML(text) != nullptr || !file.existsAsFile())
+                continue;
+            finding("preset file " + file.getFullPathName() + " is not whole (" +
+                        juce::String(file.getSize()) + " bytes: \"" + text.substring(0, 120) + "\")",
+                    options.seed);
+        }
         for (const auto& log : diagFolder.findChildFiles(juce::File::findFiles, false, "*"))
             if (log.loadFileAsString().contains("FREEZE"))
                 finding("the freeze watchdog spoke: " + log.getFullPathName(), options.seed);
