@@ -1,7 +1,7 @@
 # The monkey (tools/monkey): random input from a seed into the built VST3's editor in a real
 # window on a virtual display, while a host thread automates and the host reloads state. A tool
 # to run for as long as one likes; CTest runs it for two minutes in the address-sanitizer
-# build only, with the seeds of the faults it once found.
+# build only, from the seed of the first fault it found.
 if(WIN32)
     return()
 endif()
@@ -20,7 +20,7 @@ if(QO_SANITIZE STREQUAL "address" AND QO_XVFB_RUN AND QO_OPENBOX)
     add_test(NAME monkey-short
         COMMAND "${QO_XVFB_RUN}" -a -s "-screen 0 1600x1200x24"
                 "${CMAKE_SOURCE_DIR}/tests/windows/with-window-manager.sh"
-                "$<TARGET_FILE:qodelay-monkey>" --seed 1 --minutes 2)
+                "$<TARGET_FILE:qodelay-monkey>" --seed 24 --minutes 2)
     # Leak checking stays off here, as for the editor window test: X11 and fontconfig keep
     # process-lifetime allocations that LeakSanitizer would report as the plug-in's. ASan and
     # UBSan still stop the run at the first report.
