@@ -108,7 +108,7 @@ TEST_F(PresetPanelTest, SavesTheTrimmedNameAndIgnoresBlankOnes)
         const char* file; // empty: nothing saved
     };
     for (const auto& c :
-         {Case{"  Mine  ", "Mine"}, Case{"   ", ""}, Case{"", ""}, Case{"\tTabbed\n", "Tabbed"}})
+         {Case{"  Mine  ", "Mine"}, Case{"   ", ""}, Case{"", ""}, Case{"\tTabbed \t", "Tabbed"}})
     {
         const auto before = presets().getUserNames();
         typeAndSave(c.typed);
@@ -118,8 +118,8 @@ TEST_F(PresetPanelTest, SavesTheTrimmedNameAndIgnoresBlankOnes)
             EXPECT_TRUE(presetFile(c.file).existsAsFile()) << c.typed;
     }
     EXPECT_TRUE(panel.getNames().contains("Mine"));
-    // The editor keeps what was typed.
-    EXPECT_EQ(panel.getNameEditor().getText(), "\tTabbed\n");
+    // The editor keeps what was typed (a single-line field: no line breaks).
+    EXPECT_EQ(panel.getNameEditor().getText(), "\tTabbed \t");
 }
 
 TEST_F(PresetPanelTest, RefusesFactoryNamesWithAVisibleMessage)
