@@ -81,10 +81,8 @@ TEST(FuzzRegression, StateValuesThatAreNotNumbersFallBackToDefaults)
             << parameter->getName(100);
 
     // And should NaN reach a parameter anyway (a host can force one), the audio stays finite.
-    // Written where a forced NaN lands, past JUCE's setter, which asserts on values out of range.
-    for (const char* id : {"time", "tone"})
-        *processor.getStateManager().getValueTree().getRawParameterValue(id) =
-            std::numeric_limits<float>::quiet_NaN();
+    processor.getStateManager().getParameter("time")->setValue(std::numeric_limits<float>::quiet_NaN());
+    processor.getStateManager().getParameter("tone")->setValue(std::numeric_limits<float>::quiet_NaN());
     processor.setPlayConfigDetails(2, 2, 48000.0, 256);
     processor.prepareToPlay(48000.0, 256);
     juce::AudioBuffer<float> buffer(2, 256);
