@@ -518,15 +518,18 @@ private:
     // the phase with an empty history; the host's automation rests meanwhile.
     void undoPhase()
     {
+        // The automation rests; what it queued last reaches the plug-in with the next blocks.
         host->automating = false;
-        pump(100);
+        pump(500);
         closeEditor();
         instance.setStateInformation(states[0].getData(), (int)states[0].getSize());
         openEditor();
         pump(300);
-        std::vector<float> start;
+        // Compared as the parameters show themselves: a host keeps the raw value it last sent
+        // (0.9 for a switch), where the plug-in answers with the value it snapped it to.
+        std::vector<juce::String> start;
         for (auto* parameter : instance.getParameters())
-            start.push_back(parameter->getValue());
+            start.push_back(parameter->getCurrentValueAsText());
 
         static const std::vector<std::pair<float, float>> knobs{{205.5f, 436}, {335.5f, 436}, {465.5f, 436}};
         int gestures = 0;
@@ -541,9 +544,9 @@ private:
             }
             count("undo-phase gesture");
         }
-        std::vector<float> moved;
+        std::vector<juce::String> moved;
         for (auto* parameter : instance.getParameters())
-            moved.push_back(parameter->getValue());
+            moved.push_back(parameter->getCurrentValueAsText());
         for (int i = 0; i < gestures + 4; ++i)
         {
             click(at(626, 31.5f));
@@ -552,15 +555,15 @@ private:
         }
         pump(300);
         for (int i = 0; i < instance.getParameters().size(); ++i)
-            if (std::abs(moved[(size_t)i] - start[(size_t)i]) > 1.0e-4f)
+            if (moved[(size_t)i] != start[(size_t)i])
                 ++undoneParameters;
         for (int i = 0; i < instance.getParameters().size(); ++i)
         {
             auto* parameter = instance.getParameters()[i];
-            if (std::abs(parameter->getValue() - start[(size_t)i]) > 1.0e-4f)
+            if (parameter->getCurrentValueAsText() != start[(size_t)i])
                 finding("after undoing every gesture " + parameter->getName(50) + " is " +
-                            parameter->getCurrentValueAsText() + ", not where it started (" +
-                            juce::String(start[(size_t)i]) + " normalised)",
+                            parameter->getCurrentValueAsText() + ", not " + start[(size_t)i] +
+                            " as it started",
                         options.seed);
         }
     }
