@@ -116,6 +116,10 @@ target_include_directories(QoDelay PUBLIC "${CMAKE_SOURCE_DIR}")
 # Debian's JUCE falls back to the bare product name as LV2 URI unless the wrappers see it
 # defined before its generated header.
 target_compile_definitions(QoDelay PUBLIC ${QO_JUCE_DEFINITIONS} JucePlugin_LV2URI="${QO_LV2_URI}")
+# Where the settings menu's support item writes to; a build without an address hides the item.
+# Not JUCE's maker e-mail: its LV2 description would give the bare address as a relative IRI.
+set(QO_SUPPORT_ADDRESS "support@qosound.com" CACHE STRING "the support e-mail address the editor offers")
+target_compile_definitions(QoDelay PRIVATE QO_SUPPORT_ADDRESS="${QO_SUPPORT_ADDRESS}")
 
 target_link_libraries(QoDelay
     PRIVATE

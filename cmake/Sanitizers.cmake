@@ -1,6 +1,7 @@
 # QO_SANITIZE=address builds everything with AddressSanitizer, UndefinedBehaviorSanitizer and
 # LeakSanitizer; with clang the same build also carries libFuzzer's coverage instrumentation
 # and the fuzz targets of Fuzz.cmake, so one build serves the sanitized suite and the fuzzers.
+# That build also compiles JUCE's assertions in (tests/support/JuceAssertionsStop.h).
 # QO_SANITIZE=thread builds with ThreadSanitizer. Set at configure time on a build folder of
 # its own (scripts/sanitize.sh, scripts/fuzz.sh).
 set(QO_SANITIZE "" CACHE STRING "Sanitizers to build with: empty, address or thread")
@@ -12,6 +13,8 @@ if(QO_SANITIZE STREQUAL "address")
         set(QO_FUZZ ON)
     endif()
     set(QO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # JUCE's assertions live: a failed jassert stops the test that hit it.
+    add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/tests/support/JuceAssertionsStop.h")
 elseif(QO_SANITIZE STREQUAL "thread")
     set(QO_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 elseif(NOT QO_SANITIZE STREQUAL "")

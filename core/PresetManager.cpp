@@ -60,6 +60,15 @@ bool holdsAnySetting(const juce::ValueTree& tree)
             return true;
     return false;
 }
+
+// A value tree has no text, and JUCE asserts on any text it is asked to convert; settings never
+// hold text, so it goes.
+void dropText(juce::XmlElement& xml)
+{
+    xml.deleteAllTextElements();
+    for (auto* child : xml.getChildIterator())
+        dropText(*child);
+}
 } // namespace
 
 PresetManager::PresetManager(juce::AudioProcessorValueTreeState& tree, juce::String product,
@@ -223,6 +232,7 @@ juce::ValueTree PresetManager::readPresetFile(const juce::File& file) const
     if (xml == nullptr)
         return {};
 
+    dropText(*xml);
     auto tree = juce::ValueTree::fromXml(*xml);
     return tree.isValid() && holdsAnySetting(tree) ? tree : juce::ValueTree();
 }

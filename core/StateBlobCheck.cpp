@@ -35,12 +35,11 @@ public:
         std::set<std::string_view> names;
         for (int32_t i = 0; i < properties; ++i)
         {
-            // JUCE reads no value after an empty name, and neither may we, to stay in step.
+            // JUCE's writer never writes an empty name (its reader takes one for damage).
             const auto* name = next;
             std::size_t nameLength = 0;
-            if (!string(nameLength) ||
-                !names.emplace(reinterpret_cast<const char*>(name), nameLength).second ||
-                (nameLength > 0 && !value(depth)))
+            if (!string(nameLength) || nameLength == 0 ||
+                !names.emplace(reinterpret_cast<const char*>(name), nameLength).second || !value(depth))
                 return false;
         }
 

@@ -25,6 +25,27 @@ StateManager::StateManager(juce::AudioProcessor& processor, int version,
 
 void StateManager::migrateState(juce::ValueTree&, int) {}
 
+namespace
+{
+// Leaves out every node and property whose name is no XML name. A damaged blob can carry
+// any bytes as names; the tree keeps what it loads, and every preset saved afterwards is the
+// tree written as XML, which such a name makes unreadable.
+void keepXmlNamesOnly(juce::ValueTree& tree)
+{
+    for (int i = tree.getNumProperties(); --i >= 0;)
+        if (const auto name = tree.getPropertyName(i); !juce::XmlElement::isValidXmlName(name.toString()))
+            tree.removeProperty(name, nullptr);
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        auto child = tree.getChild(i);
+        if (juce::XmlElement::isValidXmlName(child.getType().toString()))
+            keepXmlNamesOnly(child);
+        else
+            tree.removeChild(i, nullptr);
+    }
+}
+} // namespace
+
 juce::RangedAudioParameter* StateManager::getParameter(const juce::String& id) const
 {
     return valueTree.getParameter(id);
@@ -109,6 +130,7 @@ void StateManager::loadState(const void* data, int sizeInBytes)
     if (storedVersion < stateVersion)
         migrateState(tree, storedVersion);
 
+    keepXmlNamesOnly(tree);
     editorScale.store((float)NumberText::read(tree.getProperty(editorScaleId, 1.0)));
     // Values go on as numbers, since JUCE's own reading of a value stored as text overflows on
     // a long exponent. One that is not a finite number is treated as missing: the parameter

@@ -194,7 +194,7 @@ void HeaderBar::PresetLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextB
 HeaderBar::HeaderBar(core::ProcessorBase& p, const Theme& t)
     : processor(p), theme(t), undo(undoIcon, theme), redo(redoIcon, theme), help(helpIcon, theme),
       settings(settingsIcon, theme), webAddress(JucePlugin_ManufacturerWebsite),
-      supportAddress(JucePlugin_ManufacturerEmail)
+      supportAddress(QO_SUPPORT_ADDRESS)
 {
     auto& presets = processor.getPresetManager();
     prev.onClick = [&presets] { presets.step(-1); };
@@ -406,7 +406,7 @@ juce::PopupMenu HeaderBar::buildSettingsMenu()
     auto latency = tr(language, "latency") + ": " + juce::String(samples) + " " + tr(language, "samples");
     if (const auto rate = processor.getSampleRate(); rate > 0.0)
         latency += "  (" + juce::String((double)samples * 1000.0 / rate, 2) + " ms)";
-    menu.addItem(juce::PopupMenu::Item(latency).setEnabled(false));
+    menu.addItem(juce::PopupMenu::Item(latency).setID(-1).setEnabled(false));
 
     if (webAddress.isNotEmpty())
         menu.addItem(juce::PopupMenu::Item(webAddress.fromFirstOccurrenceOf("://", false, false))

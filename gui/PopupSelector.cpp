@@ -15,6 +15,10 @@ namespace
 constexpr int listPadding = 8;
 constexpr int listGap = 4;
 constexpr int minListWidth = 120;
+// How often, and for how long after the last press, the list looks for the window's focus
+// coming back before it closes.
+constexpr int windowFocusPollMs = 50;
+constexpr int windowFocusGraceMs = 250;
 
 float clamped(float v)
 {
@@ -31,6 +35,7 @@ PopupSelector::ListOverlay::ListOverlay(PopupSelector& list, juce::Component& ho
 
 PopupSelector::ListOverlay::~ListOverlay()
 {
+    stopTimer();
     if (host != nullptr)
         host->removeMouseListener(&pressWatcher);
 }
@@ -98,12 +103,35 @@ void PopupSelector::ListOverlay::mouseWheelMove(const juce::MouseEvent&, const j
 
 void PopupSelector::ListOverlay::focusLost(FocusChangeType)
 {
-    // A plug-in's window loses and regains the focus as its host pleases, on a press on the
-    // list too: only the focus moving to another component closes the list here (a press
-    // anywhere else in the editor closes it through the press watcher).
+    // The focus moving to another component closes the list at once (a press anywhere else in
+    // the editor closes it through the press watcher). The window losing the focus closes it
+    // only once that has lasted: a plug-in's window loses and regains the focus as its host
+    // pleases, on a press on the list too.
     if (juce::Component::getCurrentlyFocusedComponent() == nullptr)
+    {
+        unfocusedTicks = 0;
+        startTimer(windowFocusPollMs);
         return;
+    }
     if (owner != nullptr)
+        owner->closeList();
+}
+
+void PopupSelector::ListOverlay::timerCallback()
+{
+    auto* peer = getPeer();
+    if (hasKeyboardFocus(false) || (peer != nullptr && peer->isFocused()))
+    {
+        stopTimer();
+        return;
+    }
+    // A press that is still down ends on the list or elsewhere, and decides there.
+    if (juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+    {
+        unfocusedTicks = 0;
+        return;
+    }
+    if (++unfocusedTicks * windowFocusPollMs >= windowFocusGraceMs && owner != nullptr)
         owner->closeList();
 }
 
@@ -246,6 +274,7 @@ void PopupSelector::closeList()
     // Out of the window at once; deleted later, as the request may come from the list's own
     // event handling.
     std::shared_ptr<ListOverlay> closing(overlay.release());
+    closing->stopTimer();
     if (auto* parent = closing->getParentComponent())
         parent->removeChildComponent(closing.get());
     if (closing->host != nullptr)

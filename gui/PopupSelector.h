@@ -18,9 +18,10 @@ class PopupSelector : public juce::Component
 {
 public:
     // The open list: 24-pixel rows in a rounded panel, scrolled when it is taller than the host.
-    // It closes on a choice, on a release outside its rows, when it loses the keyboard focus
-    // and on any press in the host outside it and its selector.
-    class ListOverlay : public juce::Component
+    // It closes on a choice, on a release outside its rows, when it loses the keyboard focus,
+    // when the editor's window loses it to another window, and on any press in the host
+    // outside it and its selector.
+    class ListOverlay : public juce::Component, private juce::Timer
     {
     public:
         ListOverlay(PopupSelector& owner, juce::Component& host);
@@ -42,6 +43,9 @@ public:
     private:
         friend class PopupSelector;
 
+        // Watches, after the window lost the focus, whether it comes back.
+        void timerCallback() override;
+
         // Hears every press in the host; one outside the list and its selector closes it.
         struct PressWatcher : public juce::MouseListener
         {
@@ -56,6 +60,7 @@ public:
         SafePointer<juce::Component> host;
         ShadowRenderer shadow;
         int hoverIndex = -1;
+        int unfocusedTicks = 0;
         PressWatcher pressWatcher{*this};
     };
 

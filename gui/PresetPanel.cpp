@@ -54,12 +54,15 @@ PresetPanel::~PresetPanel()
 
 void PresetPanel::refreshList()
 {
+    // Kept aside first: a shorter list drops a selection beyond its end, and the list tells
+    // selectedRowsChanged, which would forget the name.
+    const auto chosen = selectedName;
     names = presets.getFactoryNames();
     names.addArray(presets.getUserNames());
     list.updateContent();
     // Keep the chosen preset chosen, wherever it moved; forget it when it is gone.
     // Selecting tells selectedRowsChanged, which keeps selectedName.
-    if (const int row = names.indexOf(selectedName); row >= 0)
+    if (const int row = names.indexOf(chosen); row >= 0)
         list.selectRow(row, true, true);
     else
     {

@@ -45,6 +45,19 @@ void RoundToggle::setDrawNothing(bool shouldDrawNothing)
     repaint();
 }
 
+// The outline of an unlit button follows the pointer.
+void RoundToggle::mouseEnter(const juce::MouseEvent&)
+{
+    if (!drawNothing)
+        repaint();
+}
+
+void RoundToggle::mouseExit(const juce::MouseEvent&)
+{
+    if (!drawNothing)
+        repaint();
+}
+
 void RoundToggle::mouseUp(const juce::MouseEvent& event)
 {
     if (attachment == nullptr || !getLocalBounds().contains(event.getPosition()))

@@ -31,6 +31,8 @@ public:
     void setDrawNothing(bool shouldDrawNothing);
     bool isOn() const { return on; }
 
+    void mouseEnter(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
     bool hitTest(int x, int y) override;
     void paint(juce::Graphics&) override;

@@ -179,7 +179,9 @@ void ValueChip::openEditor()
     editor->addListener(this);
     addAndMakeVisible(*editor);
     resized();
-    editor->grabKeyboardFocus();
+    // Only a chip on the screen can take the keyboard (JUCE asserts otherwise).
+    if (editor->isShowing())
+        editor->grabKeyboardFocus();
     repaint();
 }
 

@@ -9,7 +9,8 @@ kind="${1:-address}"
 qo_quiet "sanitize-$kind"
 qo_configure_sanitized "$kind"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+# handle_sigill: a failed JUCE assertion stops on a trap; the report then gives its stack.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:handle_sigill=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$QO_ROOT/tests/support/lsan-third-party.supp"

@@ -1,4 +1,5 @@
 #include "plugins/qodelay/Processor.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,32 @@ TEST_F(StateManagerTest, MissingChildOrScaleFallsBackToDefaults)
     EXPECT_NEAR(value("feedback"), 35.0f, 1e-3f);
     EXPECT_NEAR(value("mix"), 70.0f, 1e-3f);
     EXPECT_FLOAT_EQ(state().getEditorScale(), 1.0f);
+}
+
+TEST_F(StateManagerTest, NamesADamagedBlobSpoiltStayOutOfTheTreeAndOfEveryPresetSavedAfter)
+{
+    // What a changed byte or two make of the names in a saved blob.
+    juce::ValueTree tree("PARAMS");
+    tree.setProperty("stateVersion", 2, nullptr);
+    tree.setProperty("edi@orScale", 1.5, nullptr);
+    for (const auto& [type, id] : {std::pair{"PAb@M", "time"}, {"PARAM", "mix"}})
+    {
+        juce::ValueTree child(type);
+        child.setProperty("id", id, nullptr);
+        child.setProperty("value", 70.0, nullptr);
+        child.setProperty("va\x01ue", 1.0, nullptr);
+        tree.appendChild(child, nullptr);
+    }
+    const auto blob = blobOf(tree);
+    processor.setStateInformation(blob.getData(), (int)blob.getSize());
+
+    EXPECT_NEAR(value("mix"), 70.0f, 1e-3f);
+    EXPECT_NEAR(value("time"), 350.0f, 1e-3f); // its child is damaged: the default
+    qo::test::TempHome home;
+    auto& presets = processor.getPresetManager();
+    ASSERT_TRUE(presets.savePreset("After a damaged project"));
+    const auto file = presets.getPresetFolder().getChildFile("After a damaged project.qopreset");
+    EXPECT_NE(juce::parseXML(file), nullptr) << file.loadFileAsString();
 }
 
 TEST_F(StateManagerTest, ValuesStoredAsTextAreReadAsNumbers)

@@ -47,7 +47,11 @@ protected:
             else if (item.isSectionHeader)
                 lines.push_back("== " + item.text);
             else
+            {
+                // JUCE asserts against an item ID of 0 on every opening.
+                EXPECT_NE(item.itemID, 0) << item.text;
                 lines.push_back(item.text + (item.isTicked ? " [x]" : "") + (item.isEnabled ? "" : " (off)"));
+            }
         }
         return lines;
     }
@@ -232,7 +236,6 @@ TEST_F(HeaderBarTest, SettingsMenuInEachLanguage)
                                                 "e");
     processor.setRateAndBufferSizeDetails(48000.0, 512);
     header.onLanguageChosen = [](qo::gui::i18n::Lang) {};
-    header.setContact("https://qosound.com", "help@qosound.com");
 
     struct Case
     {
@@ -244,15 +247,15 @@ TEST_F(HeaderBarTest, SettingsMenuInEachLanguage)
              Case{qo::gui::i18n::English,
                   {title, "--", "== language", "english [x]", "deutsch", turkish, "--", "== window size",
                    "100 % [x]", "125 %", "150 %", "200 %", "--", "== info",
-                   "latency: 0 samples  (0.00 ms) (off)", "qosound.com", "support: help@qosound.com"}},
+                   "latency: 0 samples  (0.00 ms) (off)", "qosound.com", "support: support@qosound.com"}},
              Case{qo::gui::i18n::German,
                   {title, "--", "== sprache", "english", "deutsch [x]", turkish, "--",
                    utf8("== fenstergröße"), "100 % [x]", "125 %", "150 %", "200 %", "--", "== info",
-                   "latenz: 0 samples  (0.00 ms) (off)", "qosound.com", "support: help@qosound.com"}},
+                   "latenz: 0 samples  (0.00 ms) (off)", "qosound.com", "support: support@qosound.com"}},
              Case{qo::gui::i18n::Turkish,
                   {title, "--", "== dil", "english", "deutsch", turkish + " [x]", "--", "== pencere boyutu",
                    "100 % [x]", "125 %", "150 %", "200 %", "--", "== bilgi",
-                   utf8("gecikme: 0 örnek  (0.00 ms) (off)"), "qosound.com", "destek: help@qosound.com"}},
+                   utf8("gecikme: 0 örnek  (0.00 ms) (off)"), "qosound.com", "destek: support@qosound.com"}},
          })
     {
         header.setLanguage(c.language);
@@ -263,7 +266,7 @@ TEST_F(HeaderBarTest, SettingsMenuInEachLanguage)
 TEST_F(HeaderBarTest, SettingsMenuLeavesOutWhatHasNoTarget)
 {
     // No language callback: no language section. No sample rate: no milliseconds. No e-mail
-    // address (the product has none): no support item, which would open an empty message.
+    // address (a build may set none): no support item, which would open an empty message.
     header.setContact("https://qosound.com", "");
     EXPECT_EQ(menuLines(), (std::vector<juce::String>{menuLines()[0], "--", "== window size", "100 % [x]",
                                                       "125 %", "150 %", "200 %", "--", "== info",

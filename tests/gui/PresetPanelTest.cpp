@@ -108,7 +108,7 @@ TEST_F(PresetPanelTest, SavesTheTrimmedNameAndIgnoresBlankOnes)
         const char* file; // empty: nothing saved
     };
     for (const auto& c :
-         {Case{"  Mine  ", "Mine"}, Case{"   ", ""}, Case{"", ""}, Case{"\tTabbed\n", "Tabbed"}})
+         {Case{"  Mine  ", "Mine"}, Case{"   ", ""}, Case{"", ""}, Case{"\tTabbed \t", "Tabbed"}})
     {
         const auto before = presets().getUserNames();
         typeAndSave(c.typed);
@@ -118,8 +118,8 @@ TEST_F(PresetPanelTest, SavesTheTrimmedNameAndIgnoresBlankOnes)
             EXPECT_TRUE(presetFile(c.file).existsAsFile()) << c.typed;
     }
     EXPECT_TRUE(panel.getNames().contains("Mine"));
-    // The editor keeps what was typed.
-    EXPECT_EQ(panel.getNameEditor().getText(), "\tTabbed\n");
+    // The editor keeps what was typed (a single-line field: no line breaks).
+    EXPECT_EQ(panel.getNameEditor().getText(), "\tTabbed \t");
 }
 
 TEST_F(PresetPanelTest, RefusesFactoryNamesWithAVisibleMessage)
@@ -164,6 +164,21 @@ TEST_F(PresetPanelTest, DeleteRemovesOnlyTheChosenPreset)
     EXPECT_LT(panel.getList().getSelectedRow(), 0);
     clickOn(panel.getDeleteButton());
     EXPECT_EQ(presets().getUserNames(), juce::StringArray({"Aardvark", "Other"}));
+}
+
+TEST_F(PresetPanelTest, SelectionFollowsItsPresetWhenAnEarlierOneIsDeletedElsewhere)
+{
+    // The chosen preset is the last row, so the shorter list no longer reaches its old row.
+    ASSERT_TRUE(presets().savePreset("Aardvark"));
+    ASSERT_TRUE(presets().savePreset("Mine"));
+    open();
+    clickRow(panel.getNames().indexOf("Mine"));
+    presets().deletePreset("Aardvark");
+
+    open();
+    EXPECT_EQ(panel.getNames()[panel.getList().getSelectedRow()], "Mine");
+    clickOn(panel.getDeleteButton());
+    EXPECT_FALSE(presetFile("Mine").exists());
 }
 
 TEST_F(PresetPanelTest, SelectionOfAPresetDeletedElsewhereIsForgotten)

@@ -5,6 +5,7 @@
 #include "plugins/qodelay/DelayTheme.h"
 #include "plugins/qodelay/Processor.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,24 @@ TEST_F(Toggles, ARoundToggleDrawsACentredDiscTwoPixelsSmallerThanItsShortSide)
         EXPECT_TRUE(isDisc(x, y)) << x << ", " << y << ": " << image.getPixelAt(x, y).toDisplayString(true);
     for (const auto& [x, y] : {std::pair{4, 15}, {36, 15}, {20, 0}, {7, 3}})
         EXPECT_FALSE(isDisc(x, y)) << x << ", " << y << ": " << image.getPixelAt(x, y).toDisplayString(true);
+}
+
+TEST_F(RoundToggleInParent, ThePointerEnteringAndLeavingRepaintsTheOutlineUnlessItDrawsNothing)
+{
+    auto& recorder = qo::test::RepaintRecorder::installOn(toggle);
+    for (const bool drawNothing : {false, true})
+    {
+        toggle.setDrawNothing(drawNothing);
+        for (const bool entering : {true, false})
+        {
+            recorder.areas.clear();
+            recorder.wholeComponent = false;
+            const auto event = qo::test::mouseEvent(toggle, {20.0f, 20.0f}, false);
+            entering ? toggle.mouseEnter(event) : toggle.mouseExit(event);
+            EXPECT_EQ(recorder.wholeComponent || !recorder.areas.empty(), !drawNothing)
+                << (entering ? "enter" : "exit") << (drawNothing ? ", drawing nothing" : "");
+        }
+    }
 }
 
 TEST_F(Toggles, WithoutItsParameterARoundToggleIsDisabledAndStaysOff)

@@ -249,6 +249,39 @@ TEST_F(EditorControlsWindow, SyncListPicksANoteValueAndAClickElsewhereCloses)
     EXPECT_EQ(parameterNamed(*instance, "Sync")->getCurrentValueAsText(), "1/8.");
 }
 
+TEST_F(EditorControlsWindow, SyncListClosesWhenAnotherWindowIsActivated)
+{
+    // Another window of the process, as a host's own window: it takes no keyboard focus of its
+    // own, so only the window's activation tells the list.
+    juce::Component other;
+    other.setSize(200, 200);
+    other.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+    other.setVisible(true);
+    // Moved beside the editor once the window manager has placed it.
+    const juce::Point<int> beside(area.getRight() + 40, area.getY());
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            other.setTopLeftPosition(beside);
+            pumpMessages(50);
+            return screen.originOf(other.getPeer()->getNativeHandle()) == beside;
+        }))
+        << screen.originOf(other.getPeer()->getNativeHandle()).toString();
+
+    const auto scale = (float)area.getWidth() / 640.0f;
+    const auto listInside =
+        (juce::Rectangle<float>(429.0f, 5.0f, 120.0f, 328.0f) * scale).reduced(12.0f * scale).toNearestInt();
+    const auto closed = grabWindow(*editor);
+    clickAt(at(595.0f, knobY));
+    ASSERT_TRUE(pumpUntil([&] { return difference(grabWindow(*editor), closed, listInside).mean > 10.0; }));
+
+    clickAt(beside + juce::Point<int>(100, 100));
+    EXPECT_TRUE(
+        pumpUntil([&] { return difference(grabWindow(*editor), closed, listInside).mean < 3.0; }, 3000))
+        << "the sync list stays open";
+    saveShot(grabWindow(*editor), "controls-sync-closed-by-another-window");
+}
+
 TEST_F(EditorControlsWindow, PingPongClickLightsItsBoxAndHoverShowsATip)
 {
     const auto boxArea = toWindow(pingpongBox.box, area.withZeroOrigin()).reduced(4);

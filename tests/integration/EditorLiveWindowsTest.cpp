@@ -182,6 +182,38 @@ TEST_F(EditorLiveWindows, AHostFeedbackChangeRedrawsTheEchoesAndATempoChangeDoes
     }
 }
 
+// The panel as a musician meets it, and as the README shows it: a factory preset chosen from
+// the header, plucks playing through it, the echoes drawn and the meters moving.
+TEST_F(EditorLiveWindows, AFactoryPresetPlayingShowsItsEchoesAndMovingMeters)
+{
+    const auto area = toWindow(tapsWindow, window);
+    const auto tapsNow = [&] { return screen.grab(area + windowArea(*editor).getPosition()); };
+    const auto silence = sine(-200.0f);
+    play(300, silence);
+    const auto before = tapsNow();
+
+    // "Guitar - Dotted 1/8 Pingpong" is the ninth preset; the first press loads the first.
+    for (int i = 0; i < 9; ++i)
+        click(*editor, toWindow(504.0f, 31.0f, window));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return parameterNamed(*instance, "Feedback")->getCurrentValueAsText().startsWith("45"); }))
+        << parameterNamed(*instance, "Feedback")->getCurrentValueAsText();
+    EXPECT_EQ(parameterNamed(*instance, "Sync")->getCurrentValueAsText(), "1/8.");
+
+    // A pluck every 600 ms, decaying over a tenth of a second.
+    const auto pluck = [](int n)
+    {
+        const auto t = (float)(n % 28800) / (float)rate;
+        return 0.5f * std::exp(-t * 30.0f) * std::sin(juce::MathConstants<float>::twoPi * 330.0f * t);
+    };
+    play(2500, pluck);
+    const auto picture = shot();
+    saveShot(picture, "in-use");
+    EXPECT_GT(difference(tapsNow(), before, before.getBounds()).mean, 0.5) << "the echoes did not change";
+    EXPECT_GT(shownLevelDb(picture, inBar, window), -40.0f);
+    EXPECT_GT(shownLevelDb(picture, outBar, window), -40.0f);
+}
+
 TEST_F(EditorLiveWindows, MetersShowTheLevelInTheColourOfItsZone)
 {
     // A sine at -12 dBFS has an RMS of -15 dB: the bars reach -15 dB in the middle zone.
