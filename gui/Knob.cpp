@@ -61,8 +61,10 @@ Knob::Knob(core::StateManager& state, const juce::String& parameterId, const juc
         setEnabled(false);
         return;
     }
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(state.getValueTree(),
-                                                                                        parameterId, slider);
+    // No undo manager for the attachment: it would start the drag's undo step without the
+    // history's lock, racing a host that restores state from its own thread. onDragStart
+    // starts it through the state manager instead.
+    attachment = std::make_unique<juce::SliderParameterAttachment>(*parameter, slider, nullptr);
 
     slider.setRotaryParameters((float)startAngle, (float)endAngle, true);
     const auto& range = parameter->getNormalisableRange();

@@ -84,7 +84,7 @@ private:
     juce::Point<float> hitCentre;
     core::StateManager& stateManager;
     juce::RangedAudioParameter* parameter = nullptr;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
     std::unique_ptr<ValueChip> chip;
 
     // The built-in look: the dial body is rendered once per size and display scale.

@@ -74,7 +74,7 @@ TEST_F(KnobTest, DoubleClickAndAltClickReturnToDefaultInOneUndoStep)
             pointer.doubleClick({50.0f, 50.0f});
         flush();
         EXPECT_NEAR(time().getValue(), defaultValue, 1e-4f) << (alt ? "alt-click" : "double-click");
-        ASSERT_TRUE(state().getUndoManager().undo());
+        ASSERT_TRUE(state().undo());
         flush();
         EXPECT_NEAR(time().getValue(), 0.9f, 1e-3f) << (alt ? "alt-click" : "double-click");
     }
@@ -94,7 +94,7 @@ TEST_F(KnobTest, OneDragIsOneUndoStep)
     }
     pointer.release({50.0f, 0.0f});
     EXPECT_GT(time().getValue(), 0.4f);
-    ASSERT_TRUE(state().getUndoManager().undo());
+    ASSERT_TRUE(state().undo());
     flush();
     EXPECT_NEAR(time().getValue(), 0.2f, 1e-3f);
 }

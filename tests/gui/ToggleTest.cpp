@@ -132,8 +132,7 @@ TEST_F(Toggles, AToggleClickIsOneUndoStepAndTheButtonFollowsTheUndo)
     toggle.setLookAndFeel(&lookAndFeel);
     toggle.setBounds(0, 0, 100, 26);
     toggle.setVisible(true);
-    auto& undo = state().getUndoManager();
-    undo.clearUndoHistory();
+    auto& undo = state();
     ASSERT_FALSE(toggle.getToggleState());
 
     toggle.mouseDown(qo::test::mouseEvent(toggle, {50.0f, 13.0f}, true));
