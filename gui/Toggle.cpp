@@ -1,5 +1,6 @@
 #include "gui/Toggle.h"
 
+#include "gui/ButtonKeys.h"
 #include "gui/TooltipLayer.h"
 
 namespace qo::gui
@@ -23,6 +24,7 @@ Toggle::Toggle(core::StateManager& state, const juce::String& parameterId, const
         attachment->sendInitialUpdate();
     }
     TooltipLayer::setHelpKey(*this, tooltip);
+    ButtonKeys::attach(*this);
 }
 
 Toggle::~Toggle()
