@@ -371,29 +371,19 @@ void EditorShell::mouseDown(const juce::MouseEvent& event)
 
 bool EditorShell::keyPressed(const juce::KeyPress& key)
 {
-    // Tab walks the controls (from the editor itself, to the first or the last), noted so the
-    // ring shows where it lands. Every other key goes on to the host.
+    // Tab walks the controls as JUCE's own handling would, noted so the ring shows where it
+    // lands. Keys reach the shell only while one of its controls holds the keyboard; every
+    // other key goes on to the host.
     const auto mods = key.getModifiers();
     if (key.getKeyCode() != juce::KeyPress::tabKey || mods.isCtrlDown() || mods.isAltDown() ||
         mods.isCommandDown())
         return false;
     auto* focused = getCurrentlyFocusedComponent();
-    keysTakenFrom = nullptr;
-    if (focused == this)
-    {
-        const auto controls = createKeyboardFocusTraverser()->getAllComponents(this);
-        if (controls.empty())
-            return false;
-        focusByKey = true;
-        (mods.isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
-    }
-    else if (focused != nullptr && isParentOf(focused))
-    {
-        focusByKey = true;
-        focused->moveKeyboardFocusToSibling(!mods.isShiftDown());
-    }
-    else
+    if (focused == nullptr || !isParentOf(focused))
         return false;
+    focusByKey = true;
+    keysTakenFrom = nullptr;
+    focused->moveKeyboardFocusToSibling(!mods.isShiftDown());
     globalFocusChanged(getCurrentlyFocusedComponent());
     return true;
 }

@@ -27,9 +27,7 @@ namespace qo::gui
 // the plug-in state and in "ui-scale.txt", the language in "language.txt". While open, the
 // editor beats the UI heartbeat the freeze watchdog watches. Its keys go to the host until a
 // control is clicked or tabbed into, and again after a press on the panel's background; Tab
-// walks the controls in reading order (from the editor itself too, when its window has the
-// focus and no control has) and a focus ring marks the one reached by key. The editor uses no
-// key but Tab.
+// walks the controls in reading order and a focus ring marks the one reached by key.
 class EditorShell : public juce::AudioProcessorEditor, private juce::FocusChangeListener
 {
 public:
