@@ -184,3 +184,31 @@ TEST_F(EditorKeyboardWindow, TabRingsTheNextKnobOnThePhotographAndABackgroundCli
     EXPECT_EQ(text("Time"), "350 ms") << "after a press on the photograph the keys are the host's";
     EXPECT_EQ(text("Feedback"), "36 %");
 }
+
+TEST_F(EditorKeyboardWindow, TheSyncListOpensMovesAndPicksByKeysAndEscapeChangesNothing)
+{
+    clickAt(at(timeX, knobY));
+    key("Tab");
+    key("Tab");
+    key("Tab"); // time, feedback, tone, sync
+    ASSERT_EQ(text("Sync"), "off");
+
+    key("space");
+    key("Down");
+    key("Down");
+    key("Escape");
+    pumpMessages(200);
+    EXPECT_EQ(text("Sync"), "off") << "Escape closes without a change";
+
+    key("Down", "Alt_L");
+    key("Down");
+    key("Down");
+    key("Return");
+    EXPECT_TRUE(becomes("Sync", "1/2"));
+    saveShot(grabWindow(*editor), "keyboard-sync-picked");
+
+    key("Return"); // the selector keeps the keyboard: Enter opens the list again
+    key("Up");
+    key("Return");
+    EXPECT_TRUE(becomes("Sync", "1/1"));
+}
