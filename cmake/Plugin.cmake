@@ -67,12 +67,19 @@ set(QO_SOURCES
     gui/porzellan/WindowView.cpp
     gui/porzellan/PresetTextSkin.cpp
     plugins/qodelay/DelayTheme.cpp
+    plugins/qodelay/EchoDescription.cpp
     plugins/qodelay/Editor.cpp
     plugins/qodelay/FactoryPresets.cpp
     plugins/qodelay/Parameters.cpp
     plugins/qodelay/PluginEntry.cpp
     plugins/qodelay/Processor.cpp
+    gui/ButtonKeys.cpp
+    gui/ControlNames.cpp
+    gui/DescribedImage.cpp
+    gui/FocusRing.cpp
     gui/GaussianBlur.cpp
+    gui/KeyStepper.cpp
+    gui/ParameterValueInterface.cpp
     gui/Knob.cpp
     gui/PopupSelector.cpp
     gui/ShadowRenderer.cpp

@@ -46,12 +46,15 @@ set(QO_TEST_SOURCES
     tests/qodelay/ProcessorTest.cpp
     tests/qodelay/RealtimeSafetyTest.cpp
     tests/tools/RendererTest.cpp
+    tests/gui/KeyStepperTest.cpp
     tests/gui/KnobTest.cpp
     tests/gui/PopupSelectorTest.cpp
     tests/gui/ShadowTest.cpp
     tests/gui/TooltipLayerTest.cpp
     tests/gui/ValueChipTest.cpp
+    tests/qodelay/EditorAccessibilityTest.cpp
     tests/qodelay/EditorControlsTest.cpp
+    tests/qodelay/EditorKeyboardTest.cpp
     tests/qodelay/TapsViewTest.cpp)
 
 # The tests build the audio code's inline parts as the product does (see Plugin.cmake).

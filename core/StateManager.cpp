@@ -63,16 +63,16 @@ bool StateManager::canRedo() const
     return undoManager.canRedo();
 }
 
-void StateManager::undo()
+bool StateManager::undo()
 {
     const juce::ScopedLock lock(historyLock);
-    undoManager.undo();
+    return undoManager.undo();
 }
 
-void StateManager::redo()
+bool StateManager::redo()
 {
     const juce::ScopedLock lock(historyLock);
-    undoManager.redo();
+    return undoManager.redo();
 }
 
 void StateManager::beginUndoStep()

@@ -25,13 +25,15 @@ public:
 
     juce::RangedAudioParameter* getParameter(const juce::String& id) const;
     juce::AudioProcessorValueTreeState& getValueTree() { return valueTree; }
-    // For parameter attachments, which start their own undo steps on the message thread.
-    juce::UndoManager& getUndoManager() { return undoManager; }
 
     bool canUndo() const;
     bool canRedo() const;
-    void undo();
-    void redo();
+    // Each returns whether there was a step to take.
+    bool undo();
+    bool redo();
+    // Every gesture's undo step starts here (knob drags and key presses, chip drags, toggle
+    // clicks): never through a parameter attachment bound to the history, which would start it
+    // without the lock.
     void beginUndoStep();
     void beginGesture() {}
     void endGesture() {}

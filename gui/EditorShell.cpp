@@ -2,6 +2,7 @@
 
 #include "core/NumberText.h"
 #include "diag/DiagLog.h"
+#include "gui/ControlNames.h"
 
 #include <cmath>
 
@@ -100,7 +101,7 @@ EditorShell::EditorShell(core::ProcessorBase& p, Theme shellTheme, int width, in
     : juce::AudioProcessorEditor(p), pluginProcessor(p), theme(std::move(shellTheme)), lookAndFeel(theme),
       designWidth(width), designHeight(height), headerHeight(headerHeightDesign),
       bottomBarHeight(bottomBarHeightDesign), headerBar(p, theme), bottomBar(p, theme),
-      presetPanel(p.getPresetManager(), theme), tooltipLayer(theme)
+      presetPanel(p.getPresetManager(), theme), tooltipLayer(theme), focusRing(theme)
 {
     // The typeface cache outlives this editor, so reopening it does not parse the fonts again.
     if (pluginProcessor.getEditorCachePin() == nullptr)
@@ -114,7 +115,13 @@ EditorShell::EditorShell(core::ProcessorBase& p, Theme shellTheme, int width, in
     root.addAndMakeVisible(scrim);
     root.addAndMakeVisible(bottomBar);
     root.addChildComponent(presetPanel);
+    root.addChildComponent(focusRing);
     root.addChildComponent(tooltipLayer);
+    // Reading order: the header, the preset list under it, the body, the footer.
+    int focusOrder = 1;
+    for (auto* part : std::initializer_list<juce::Component*>{&headerBar, &presetPanel, &body, &bottomBar})
+        part->setExplicitFocusOrder(focusOrder++);
+    setFocusContainerType(FocusContainerType::keyboardFocusContainer);
 
     root.setBounds(0, 0, designWidth, designHeight);
     headerBar.setBounds(0, 0, designWidth, headerHeight);
@@ -138,6 +145,7 @@ EditorShell::EditorShell(core::ProcessorBase& p, Theme shellTheme, int width, in
     language = parseLanguage(SettingsFile(languageFile(pluginProcessor.getConfig())).read());
     tooltipLayer.setLanguage((i18n::Lang)language);
     headerBar.setLanguage((i18n::Lang)language);
+    nameControls();
 
     if (auto* bypass = dynamic_cast<juce::RangedAudioParameter*>(pluginProcessor.getBypassParameter()))
     {
@@ -147,6 +155,7 @@ EditorShell::EditorShell(core::ProcessorBase& p, Theme shellTheme, int width, in
     }
 
     addMouseListener(this, true);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
 
     const auto scale = initialScale(pluginProcessor.getStateManager().getEditorScale(),
                                     SettingsFile(scaleFile(pluginProcessor.getConfig())).read());
@@ -172,6 +181,7 @@ EditorShell::EditorShell(core::ProcessorBase& p, Theme shellTheme, int width, in
 
 EditorShell::~EditorShell()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
     beatTimer.stopTimer();
     saveTimer.stopTimer();
     diag::DiagLog::instance().editorClosed();
@@ -221,11 +231,17 @@ void EditorShell::setFace(Face* newFace)
     repaint();
 }
 
+void EditorShell::nameControls()
+{
+    ControlNames::nameAll(root, (i18n::Lang)language);
+}
+
 void EditorShell::setLanguage(i18n::Lang newLanguage)
 {
     language = newLanguage;
     tooltipLayer.setLanguage(newLanguage);
     headerBar.setLanguage(newLanguage);
+    nameControls();
     SettingsFile(languageFile(pluginProcessor.getConfig()))
         .write(newLanguage == i18n::German    ? "de"
                : newLanguage == i18n::Turkish ? "tr"
@@ -329,6 +345,67 @@ void EditorShell::mouseDown(const juce::MouseEvent& event)
     // A press on the header leaves the panel to the preset box's own toggle.
     if (presetPanel.isVisible() && !inside(presetPanel) && !inside(headerBar))
         presetPanel.setVisible(false);
+
+    // A press on the background or on a button leaves the keyboard to the host; one on a
+    // control that took the keyboard, or in the preset panel, keeps it there.
+    focusByKey = false;
+    focusRing.follow(nullptr, false);
+    keysTakenFrom = nullptr;
+    if (inside(presetPanel))
+        return;
+    for (auto* c = pressed; c != nullptr && c != this; c = c->getParentComponent())
+        if (c->hasKeyboardFocus(false))
+            return;
+    // The window may have lost the X focus round the press; JUCE then holds on to the control
+    // it will hand the focus back to.
+    auto* focused = getCurrentlyFocusedComponent();
+    if (focused == nullptr && getPeer() != nullptr)
+        focused = getPeer()->getLastFocusedSubcomponent();
+    if (focused != nullptr && isParentOf(focused))
+    {
+        keysTakenFrom = focused;
+        if (focused->hasKeyboardFocus(false))
+            focused->giveAwayKeyboardFocus();
+    }
+}
+
+bool EditorShell::keyPressed(const juce::KeyPress& key)
+{
+    // Tab walks the controls as JUCE's own handling would, noted so the ring shows where it
+    // lands. Keys reach the shell only while one of its controls holds the keyboard; every
+    // other key goes on to the host.
+    const auto mods = key.getModifiers();
+    if (key.getKeyCode() != juce::KeyPress::tabKey || mods.isCtrlDown() || mods.isAltDown() ||
+        mods.isCommandDown())
+        return false;
+    auto* focused = getCurrentlyFocusedComponent();
+    if (focused == nullptr || !isParentOf(focused))
+        return false;
+    focusByKey = true;
+    keysTakenFrom = nullptr;
+    focused->moveKeyboardFocusToSibling(!mods.isShiftDown());
+    globalFocusChanged(getCurrentlyFocusedComponent());
+    return true;
+}
+
+void EditorShell::focusOfChildComponentChanged(FocusChangeType)
+{
+    // When its window gets the focus back, JUCE hands it to the control that held it when the
+    // window lost it, even if a press on the background took the keys from it since: the
+    // control gives them up again at once, before a key can reach it.
+    auto* focused = getCurrentlyFocusedComponent();
+    if (focused != nullptr && focused == keysTakenFrom.getComponent())
+        focused->giveAwayKeyboardFocus();
+}
+
+void EditorShell::globalFocusChanged(juce::Component* focused)
+{
+    focusRing.follow(focused != nullptr && isParentOf(focused) ? focused : nullptr, focusByKey);
+}
+
+std::unique_ptr<juce::ComponentTraverser> EditorShell::createKeyboardFocusTraverser()
+{
+    return std::make_unique<FocusTraverser>();
 }
 
 } // namespace qo::gui

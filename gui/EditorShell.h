@@ -2,6 +2,7 @@
 
 #include "core/ProcessorBase.h"
 #include "gui/BottomBar.h"
+#include "gui/FocusRing.h"
 #include "gui/HeaderBar.h"
 #include "gui/I18n.h"
 #include "gui/LookAndFeel.h"
@@ -24,8 +25,10 @@ namespace qo::gui
 // bypass scrim; it is scaled as a whole to the window, so every child is laid out once, in
 // design units. The window scales from 75 % to 200 % at a fixed aspect; the scale is kept in
 // the plug-in state and in "ui-scale.txt", the language in "language.txt". While open, the
-// editor beats the UI heartbeat the freeze watchdog watches.
-class EditorShell : public juce::AudioProcessorEditor
+// editor beats the UI heartbeat the freeze watchdog watches. Its keys go to the host until a
+// control is clicked or tabbed into, and again after a press on the panel's background; Tab
+// walks the controls in reading order and a focus ring marks the one reached by key.
+class EditorShell : public juce::AudioProcessorEditor, private juce::FocusChangeListener
 {
 public:
     // Paints the whole background in window pixels, in place of the shell's own.
@@ -76,6 +79,14 @@ public:
         std::function<void()> callback;
     };
 
+    // Walks the controls by Tab, but names no default: a press on the background or a closing
+    // list hands the keyboard to no control.
+    class FocusTraverser : public juce::KeyboardFocusTraverser
+    {
+    public:
+        juce::Component* getDefaultComponent(juce::Component*) override { return nullptr; }
+    };
+
     class Corner : public juce::ResizableCornerComponent
     {
     public:
@@ -96,6 +107,9 @@ public:
 
     void setFace(Face* newFace);
     void setLanguage(i18n::Lang newLanguage);
+    // Gives every control its screen-reader name in the interface language; an editor calls it
+    // once its controls are in place.
+    void nameControls();
     i18n::Lang getLanguage() const { return (i18n::Lang)language; }
 
     core::ProcessorBase& getProcessor() { return pluginProcessor; }
@@ -107,6 +121,7 @@ public:
     BottomBar& getBottomBar() { return bottomBar; }
     PresetPanel& getPresetPanel() { return presetPanel; }
     TooltipLayer& getTooltipLayer() { return tooltipLayer; }
+    FocusRing& getFocusRing() { return focusRing; }
     Corner& getCorner() { return *corner; }
     int getDesignWidth() const { return designWidth; }
     int getDesignHeight() const { return designHeight; }
@@ -131,12 +146,16 @@ public:
     void mouseEnter(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
     void mouseDown(const juce::MouseEvent&) override;
+    bool keyPressed(const juce::KeyPress&) override;
+    void focusOfChildComponentChanged(FocusChangeType) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
 private:
     void updateScrimBounds();
     void saveScale();
     void togglePresetPanel();
     void toggleHelpMode();
+    void globalFocusChanged(juce::Component* focused) override;
     void beginHidingTooltip();
 
     core::ProcessorBase& pluginProcessor;
@@ -155,6 +174,12 @@ private:
     BottomBar bottomBar;
     PresetPanel presetPanel;
     TooltipLayer tooltipLayer;
+    FocusRing focusRing;
+    // Whether the focus last moved by Tab rather than by a click: only then is it ringed.
+    bool focusByKey = false;
+    // The control a press on the background took the keys from, until Tab or a press on a
+    // control.
+    SafePointer<juce::Component> keysTakenFrom;
     int language = i18n::English;
     Face* face = nullptr;
     std::unique_ptr<Corner> corner;

@@ -1,5 +1,7 @@
 #include "gui/HeaderBar.h"
 
+#include "gui/ButtonKeys.h"
+#include "gui/ControlNames.h"
 #include "gui/TypefaceCache.h"
 
 #include <cmath>
@@ -227,9 +229,24 @@ HeaderBar::HeaderBar(core::ProcessorBase& p, const Theme& t)
     };
     settings.onClick = [this] { showSettingsMenu(); };
 
-    for (auto* button : std::initializer_list<juce::Component*>{&prev, &next, &presetBox, &slotA, &slotB,
-                                                                &undo, &redo, &help, &settings})
+    // The preset box reads as its preset's name; the others by these names.
+    ControlNames::setNameKey(prev, "previous preset");
+    ControlNames::setNameKey(next, "next preset");
+    ControlNames::setNameKey(slotA, "compare A");
+    ControlNames::setNameKey(slotB, "compare B");
+    ControlNames::setNameKey(undo, "undo");
+    ControlNames::setNameKey(redo, "redo");
+    ControlNames::setNameKey(help, "help");
+    ControlNames::setNameKey(settings, "settings");
+    // Tab walks the header left to right, as the panel reads.
+    int focusOrder = 1;
+    for (auto* button : std::initializer_list<juce::Button*>{&prev, &presetBox, &next, &slotA, &slotB, &undo,
+                                                             &redo, &help, &settings})
+    {
+        ButtonKeys::attach(*button);
+        button->setExplicitFocusOrder(focusOrder++);
         addAndMakeVisible(button);
+    }
 
     presets.addChangeListener(this);
     refresh();

@@ -37,6 +37,17 @@ constexpr Row rows[] = {
     {"latency", "latency", "latenz", "gecikme"},
     {"samples", "samples", "samples", "örnek"},
     {"support", "support", "support", "destek"},
+    // Names a screen reader gives the controls without help text.
+    {"previous preset", "previous preset", "vorheriges preset", "önceki preset"},
+    {"next preset", "next preset", "nächstes preset", "sonraki preset"},
+    {"compare A", "compare A", "vergleich A", "karşılaştır A"},
+    {"compare B", "compare B", "vergleich B", "karşılaştır B"},
+    {"undo", "undo", "rückgängig", "geri al"},
+    {"redo", "redo", "wiederholen", "yinele"},
+    {"help", "help", "hilfe", "yardım"},
+    {"settings", "settings", "einstellungen", "ayarlar"},
+    {"echo pattern", "echo pattern", "echomuster", "yankı deseni"},
+    {"levels", "levels", "pegel", "seviyeler"},
 };
 } // namespace
 

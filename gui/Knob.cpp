@@ -1,5 +1,6 @@
 #include "gui/Knob.h"
 
+#include "gui/ParameterValueInterface.h"
 #include "gui/TooltipLayer.h"
 #include "gui/TypefaceCache.h"
 
@@ -28,6 +29,33 @@ bool Knob::SilentSlider::hitTest(int x, int y)
     if (hitRadius <= 0.0f)
         return juce::Slider::hitTest(x, y);
     return hitCentre.getDistanceFrom({(float)x + 0.5f, (float)y + 0.5f}) <= hitRadius;
+}
+
+bool Knob::SilentSlider::keyPressed(const juce::KeyPress& key)
+{
+    return onKey != nullptr && onKey(key);
+}
+
+bool Knob::SilentSlider::keyStateChanged(bool isKeyDown)
+{
+    if (!isKeyDown && onKeysReleased != nullptr)
+        onKeysReleased();
+    return false;
+}
+
+void Knob::SilentSlider::focusLost(FocusChangeType)
+{
+    if (onKeysReleased != nullptr)
+        onKeysReleased();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Knob::SilentSlider::createAccessibilityHandler()
+{
+    if (makeAccessibleValue == nullptr)
+        return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::slider);
+    return std::make_unique<juce::AccessibilityHandler>(
+        *this, juce::AccessibilityRole::slider, juce::AccessibilityActions{},
+        juce::AccessibilityHandler::Interfaces{makeAccessibleValue()});
 }
 
 double Knob::SilentSlider::valueToProportionOfLength(double value)
@@ -61,8 +89,10 @@ Knob::Knob(core::StateManager& state, const juce::String& parameterId, const juc
         setEnabled(false);
         return;
     }
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(state.getValueTree(),
-                                                                                        parameterId, slider);
+    // No undo manager for the attachment: it would start the drag's undo step without the
+    // history's lock, racing a host that restores state from its own thread. onDragStart
+    // starts it through the state manager instead.
+    attachment = std::make_unique<juce::SliderParameterAttachment>(*parameter, slider, nullptr);
 
     slider.setRotaryParameters((float)startAngle, (float)endAngle, true);
     const auto& range = parameter->getNormalisableRange();
@@ -90,6 +120,29 @@ Knob::Knob(core::StateManager& state, const juce::String& parameterId, const juc
     slider.addMouseListener(this, false);
 
     chip = std::make_unique<ValueChip>(state, parameterId, theme, tooltip);
+    // The slider is the knob's one stop for Tab; its chip opens by Enter on it.
+    chip->setWantsKeyboardFocus(false);
+    chip->invalidateAccessibilityHandler();
+    keys = std::make_unique<KeyStepper>(state, *parameter);
+    slider.setWantsKeyboardFocus(true);
+    slider.onKey = [this](const juce::KeyPress& key)
+    {
+        if (key == juce::KeyPress::returnKey)
+        {
+            chip->openEditor();
+            return true;
+        }
+        return keys->keyPressed(key);
+    };
+    slider.onKeysReleased = [this] { keys->keyReleased(); };
+    slider.makeAccessibleValue = [this]
+    {
+        // A screen reader's increment is one key step; a factor step reads as 1 % of the range.
+        const auto step = keys->getStep();
+        const auto& range = parameter->getNormalisableRange();
+        return std::make_unique<ParameterValueInterface>(
+            stateManager, *parameter, step.ratio ? (range.end - range.start) / 100.0 : step.size);
+    };
     TooltipLayer::setHelpKey(*this, tooltip);
     TooltipLayer::setHelpKey(slider, tooltip);
     addAndMakeVisible(slider);
@@ -99,7 +152,16 @@ Knob::Knob(core::StateManager& state, const juce::String& parameterId, const juc
 Knob::~Knob()
 {
     slider.removeMouseListener(this);
+    slider.onKeysReleased = nullptr;
+    keys.reset();
     attachment.reset();
+}
+
+void Knob::setKeyStep(KeyStepper::Step step)
+{
+    if (keys != nullptr)
+        keys->setStep(step);
+    slider.invalidateAccessibilityHandler();
 }
 
 void Knob::setFixedLayout(juce::Rectangle<int> dial, juce::Rectangle<int> chipBounds,

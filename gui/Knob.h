@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/StateManager.h"
+#include "gui/KeyStepper.h"
 #include "gui/ShadowRenderer.h"
 #include "gui/Theme.h"
 #include "gui/ValueChip.h"
@@ -16,8 +17,9 @@ namespace qo::gui
 // The kit's rotary control, bound to one parameter of the state manager. An invisible slider
 // does all the mouse work (170 px for the whole range, Shift for fine moves, double-click or
 // Alt-click back to the default, each drag one undo step); a value chip below shows and takes
-// the value. A skin fixes the geometry and installs a painter; otherwise the knob draws its
-// own dial.
+// the value. Clicked or tabbed into, the slider takes keys: steps by arrow and page keys (see
+// KeyStepper), Enter opens the chip's text field. A skin fixes the geometry and installs a
+// painter; otherwise the knob draws its own dial.
 class Knob : public juce::Component
 {
 public:
@@ -34,10 +36,22 @@ public:
     {
         std::function<double(double)> valueToProportion;
         std::function<double(double)> proportionToValue;
+        std::function<bool(const juce::KeyPress&)> onKey;
+        std::function<void()> onKeysReleased;
         float hitRadius = 0.0f;
         juce::Point<float> hitCentre;
+        // Where a skin wants the focus ring round hitCentre (clear of its printed label); 0
+        // puts it just outside the hit circle.
+        float focusRadius = 0.0f;
 
         void paint(juce::Graphics&) override {}
+        bool keyPressed(const juce::KeyPress& key) override;
+        bool keyStateChanged(bool isKeyDown) override;
+        void focusLost(FocusChangeType) override;
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+        // What a screen reader reads and sets; without it (no parameter), nothing.
+        std::function<std::unique_ptr<juce::AccessibilityValueInterface>()> makeAccessibleValue;
         bool hitTest(int x, int y) override;
         double valueToProportionOfLength(double value) override;
         double proportionOfLengthToValue(double proportion) override;
@@ -54,6 +68,8 @@ public:
     void setPainter(Painter newPainter);
     ValueChip* getValueChip() const { return chip.get(); }
     SilentSlider& getSlider() { return slider; }
+    // The keys' step: by default one unit of the value (1 ms, 1 %).
+    void setKeyStep(KeyStepper::Step step);
     // The knob's normalised position as drawn: the default while the parameter holds no number.
     float getDrawnProportion();
 
@@ -84,8 +100,9 @@ private:
     juce::Point<float> hitCentre;
     core::StateManager& stateManager;
     juce::RangedAudioParameter* parameter = nullptr;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
     std::unique_ptr<ValueChip> chip;
+    std::unique_ptr<KeyStepper> keys;
 
     // The built-in look: the dial body is rendered once per size and display scale.
     ShadowRenderer bodyShadow, contactShadow, innerHighlight;

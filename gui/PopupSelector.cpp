@@ -2,6 +2,7 @@
 
 #include "gui/FloatingPanel.h"
 #include "gui/Fonts.h"
+#include "gui/ParameterValueInterface.h"
 #include "gui/TooltipLayer.h"
 #include "gui/TypefaceCache.h"
 
@@ -79,12 +80,52 @@ void PopupSelector::ListOverlay::mouseUp(const juce::MouseEvent& event)
     const int row = rowAt(event.getPosition());
     auto* selector = owner.getComponent();
     if (row >= 0)
-    {
-        selector->stateManager->beginGesture();
-        selector->attachment->setValueAsCompleteGesture((float)row);
-        selector->stateManager->endGesture();
-    }
+        selector->pick(row);
     selector->closeList();
+}
+
+void PopupSelector::ListOverlay::setHoverIndex(int row)
+{
+    if (owner == nullptr)
+        return;
+    hoverIndex = juce::jlimit(0, owner->choices.size() - 1, row);
+    const int top = hoverIndex * rowHeight;
+    const int shown = getHeight() - 2 * listPadding;
+    if (top < scroll)
+        scroll = top;
+    else if (top + rowHeight > scroll + shown)
+        scroll = top + rowHeight - shown;
+    scroll = juce::jlimit(0, maxScroll, scroll);
+    repaint();
+}
+
+bool PopupSelector::ListOverlay::keyPressed(const juce::KeyPress& key)
+{
+    if (owner == nullptr)
+        return false;
+    auto* selector = owner.getComponent();
+    const auto code = key.getKeyCode();
+    const int last = selector->choices.size() - 1;
+    const int current = hoverIndex >= 0 ? hoverIndex : selector->selectedIndex;
+    if (code == juce::KeyPress::upKey)
+        setHoverIndex(current - 1);
+    else if (code == juce::KeyPress::downKey)
+        setHoverIndex(current + 1);
+    else if (code == juce::KeyPress::homeKey)
+        setHoverIndex(0);
+    else if (code == juce::KeyPress::endKey)
+        setHoverIndex(last);
+    else if (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey)
+    {
+        if (code == juce::KeyPress::returnKey && hoverIndex >= 0)
+            selector->pick(hoverIndex);
+        selector->closeList();
+        // The keyboard goes back to the selector, not to the host.
+        selector->grabKeyboardFocus();
+    }
+    else
+        return false;
+    return true;
 }
 
 void PopupSelector::ListOverlay::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
@@ -200,10 +241,13 @@ PopupSelector::PopupSelector(core::StateManager& state, const juce::String& para
             const auto index = std::isfinite(newValue) ? newValue : parameter->convertFrom0to1(defaultValue);
             selectedIndex = juce::jlimit(0, choices.size() - 1, juce::roundToInt(index));
             repaint();
+            if (auto* handler = getAccessibilityHandler())
+                handler->notifyAccessibilityEvent(juce::AccessibilityEvent::valueChanged);
         },
         nullptr);
     attachment->sendInitialUpdate();
     TooltipLayer::setHelpKey(*this, tooltip);
+    setWantsKeyboardFocus(true);
 }
 
 PopupSelector::~PopupSelector()
@@ -281,6 +325,55 @@ void PopupSelector::closeList()
         closing->host->removeMouseListener(&closing->pressWatcher);
     juce::MessageManager::callAsync([closing] {});
     repaint();
+}
+
+void PopupSelector::pick(int row)
+{
+    stateManager->beginGesture();
+    attachment->setValueAsCompleteGesture((float)row);
+    stateManager->endGesture();
+}
+
+bool PopupSelector::keyPressed(const juce::KeyPress& key)
+{
+    if (choices.isEmpty())
+        return false;
+    // A list the mouse opened answers the keys too.
+    if (overlay != nullptr)
+        return overlay->keyPressed(key);
+    const auto mods = key.getModifiers();
+    const auto code = key.getKeyCode();
+    const bool plain = !mods.isAnyModifierKeyDown();
+    const bool opens = (plain && (code == juce::KeyPress::spaceKey || code == juce::KeyPress::returnKey)) ||
+                       (mods.withoutMouseButtons().getRawFlags() == juce::ModifierKeys::altModifier &&
+                        code == juce::KeyPress::downKey);
+    if (!opens)
+        return false;
+    openList();
+    if (overlay != nullptr)
+    {
+        overlay->setHoverIndex(selectedIndex);
+        overlay->grabKeyboardFocus();
+    }
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> PopupSelector::createAccessibilityHandler()
+{
+    if (parameter == nullptr)
+        return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::unspecified);
+    const auto open = [this]
+    {
+        if (overlay == nullptr)
+            openList();
+    };
+    return std::make_unique<juce::AccessibilityHandler>(
+        *this, juce::AccessibilityRole::comboBox,
+        juce::AccessibilityActions{}
+            .addAction(juce::AccessibilityActionType::press, open)
+            .addAction(juce::AccessibilityActionType::showMenu, open),
+        juce::AccessibilityHandler::Interfaces{
+            std::make_unique<ParameterValueInterface>(*stateManager, *parameter, 1.0)});
 }
 
 void PopupSelector::mouseUp(const juce::MouseEvent& event)

@@ -13,7 +13,9 @@ namespace qo::gui
 
 // Edits a choice parameter: shows the current choice and, when clicked, opens the list of all
 // choices over the editor's content root, below the selector or, where it would not fit,
-// above it. A skin may draw just the current choice's text onto its artwork.
+// above it. Clicked or tabbed into, Space, Enter or Alt-Down open the list; there the arrows
+// move, Enter picks and Escape closes without a change. A skin may draw just the current
+// choice's text onto its artwork.
 class PopupSelector : public juce::Component
 {
 public:
@@ -27,6 +29,8 @@ public:
         ListOverlay(PopupSelector& owner, juce::Component& host);
         ~ListOverlay() override;
 
+        // Marks a row (scrolled into view), as the pointer over it does.
+        void setHoverIndex(int row);
         // The row under a point in the list's coordinates; −1 for none.
         int rowAt(juce::Point<int> position) const;
         int getScroll() const { return scroll; }
@@ -36,6 +40,7 @@ public:
         void mouseMove(const juce::MouseEvent&) override;
         void mouseUp(const juce::MouseEvent&) override;
         void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+        bool keyPressed(const juce::KeyPress&) override;
         void paint(juce::Graphics&) override;
         void focusLost(FocusChangeType) override;
         void inputAttemptWhenModal() override;
@@ -81,9 +86,13 @@ public:
     static constexpr int rowHeight = 24;
 
     void mouseUp(const juce::MouseEvent&) override;
+    bool keyPressed(const juce::KeyPress&) override;
     void paint(juce::Graphics&) override;
+    // A combo box: the choice's name as its value, press and show-menu open the list.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
+    void pick(int row);
     struct TextSkin
     {
         float anchorX = 0.0f, anchorY = 0.0f;

@@ -1,5 +1,7 @@
 #include "gui/RoundToggle.h"
 
+#include "gui/ButtonKeys.h"
+#include "gui/ParameterValueInterface.h"
 #include "gui/TooltipLayer.h"
 
 #include <cmath>
@@ -23,9 +25,13 @@ RoundToggle::RoundToggle(core::StateManager& state, const juce::String& paramete
                 // rounds a switch at exactly 0.5 up to 1; on means above one half.
                 on = parameter->getValue() > 0.5f;
                 repaint();
+                if (auto* handler = getAccessibilityHandler())
+                    handler->notifyAccessibilityEvent(juce::AccessibilityEvent::valueChanged);
             },
             nullptr);
         attachment->sendInitialUpdate();
+        setWantsKeyboardFocus(true);
+        setMouseClickGrabsKeyboardFocus(false);
     }
     else
     {
@@ -62,6 +68,55 @@ void RoundToggle::mouseUp(const juce::MouseEvent& event)
 {
     if (attachment == nullptr || !getLocalBounds().contains(event.getPosition()))
         return;
+    flip();
+}
+
+bool RoundToggle::keyPressed(const juce::KeyPress& key)
+{
+    if (attachment == nullptr || !ButtonKeys::isPressKey(key))
+        return false;
+    flip();
+    return true;
+}
+
+namespace
+{
+class ToggleHandler : public juce::AccessibilityHandler
+{
+public:
+    ToggleHandler(RoundToggle& toggle, juce::AccessibilityActions toggleActions, Interfaces toggleInterfaces)
+        : juce::AccessibilityHandler(toggle, juce::AccessibilityRole::toggleButton, std::move(toggleActions),
+                                     std::move(toggleInterfaces)),
+          owner(toggle)
+    {
+    }
+
+    juce::AccessibleState getCurrentState() const override
+    {
+        auto state = juce::AccessibilityHandler::getCurrentState().withCheckable();
+        return owner.isOn() ? state.withChecked() : state;
+    }
+
+private:
+    RoundToggle& owner;
+};
+} // namespace
+
+std::unique_ptr<juce::AccessibilityHandler> RoundToggle::createAccessibilityHandler()
+{
+    if (attachment == nullptr)
+        return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::unspecified);
+    return std::make_unique<ToggleHandler>(
+        *this,
+        juce::AccessibilityActions{}
+            .addAction(juce::AccessibilityActionType::press, [this] { flip(); })
+            .addAction(juce::AccessibilityActionType::toggle, [this] { flip(); }),
+        juce::AccessibilityHandler::Interfaces{
+            std::make_unique<ParameterValueInterface>(*stateManager, *parameter, 1.0)});
+}
+
+void RoundToggle::flip()
+{
     stateManager->beginGesture();
     attachment->setValueAsCompleteGesture(on ? 0.0f : 1.0f);
     stateManager->endGesture();

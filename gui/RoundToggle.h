@@ -13,7 +13,8 @@ namespace qo::gui
 
 // A round icon button bound to an on/off parameter: on above one half, writes 0 or 1 on
 // release. A skin that shows the button in its artwork lets it draw nothing and keeps only
-// its round click area.
+// its round click area. Tabbed into, Space or Enter switches it; a click leaves the keyboard
+// to the host.
 class RoundToggle : public juce::Component
 {
 public:
@@ -34,10 +35,14 @@ public:
     void mouseEnter(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
+    bool keyPressed(const juce::KeyPress&) override;
+    // A toggle button: checked while on, its value the parameter's text, press and toggle flip it.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     bool hitTest(int x, int y) override;
     void paint(juce::Graphics&) override;
 
 private:
+    void flip();
     void paintIcon(juce::Graphics&, juce::Rectangle<float> disc) const;
 
     const Theme theme;

@@ -21,9 +21,14 @@ public:
     void mouseDown(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
 
+protected:
+    void clicked() override;
+
 private:
     core::StateManager& stateManager;
-    std::unique_ptr<juce::ButtonParameterAttachment> attachment;
+    std::unique_ptr<juce::ParameterAttachment> attachment;
+    // Set while the button shows a value the parameter already holds, which is no click.
+    bool showingParameter = false;
 };
 
 } // namespace qo::gui

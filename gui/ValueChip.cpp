@@ -1,6 +1,7 @@
 #include "gui/ValueChip.h"
 
 #include "gui/Fonts.h"
+#include "gui/ParameterValueInterface.h"
 #include "gui/TooltipLayer.h"
 #include "gui/TypefaceCache.h"
 
@@ -27,6 +28,19 @@ juce::Colour glowColourOf(const Theme& t)
         0, 255, juce::roundToInt((float)colour.getAlpha() * juce::jlimit(0.0f, 1.0f, t.chipGlow)));
     return colour.withAlpha((juce::uint8)alpha);
 }
+
+// What a screen reader reads of a knob's readout: the text the chip shows.
+class Readout : public juce::AccessibilityTextValueInterface
+{
+public:
+    explicit Readout(const ValueChip& shown) : chip(shown) {}
+    bool isReadOnly() const override { return true; }
+    juce::String getCurrentValueAsString() const override { return chip.getValueText(); }
+    void setValueAsString(const juce::String&) override {}
+
+private:
+    const ValueChip& chip;
+};
 } // namespace
 
 ValueChip::ValueChip(core::StateManager& state, const juce::String& parameterId, const Theme& t,
@@ -43,9 +57,13 @@ ValueChip::ValueChip(core::StateManager& state, const juce::String& parameterId,
             {
                 value = newValue;
                 repaint();
+                if (auto* handler = getAccessibilityHandler())
+                    handler->notifyAccessibilityEvent(juce::AccessibilityEvent::valueChanged);
             },
             nullptr);
         attachment->sendInitialUpdate();
+        keys = std::make_unique<KeyStepper>(state, *parameter);
+        setWantsKeyboardFocus(true);
     }
     else
     {
@@ -60,6 +78,7 @@ ValueChip::~ValueChip()
     if (editor != nullptr)
         editor->removeListener(this);
     editor.reset();
+    keys.reset();
     attachment.reset();
 }
 
@@ -160,10 +179,56 @@ void ValueChip::mouseDoubleClick(const juce::MouseEvent&)
         range.snapToLegalValue(range.convertFrom0to1(parameter->getDefaultValue())));
 }
 
+bool ValueChip::keyPressed(const juce::KeyPress& key)
+{
+    if (keys == nullptr)
+        return false;
+    if (key == juce::KeyPress::returnKey)
+    {
+        openEditor();
+        return true;
+    }
+    return keys->keyPressed(key);
+}
+
+bool ValueChip::keyStateChanged(bool isKeyDown)
+{
+    if (!isKeyDown && keys != nullptr)
+        keys->keyReleased();
+    return false;
+}
+
+void ValueChip::focusLost(FocusChangeType)
+{
+    if (keys != nullptr)
+        keys->keyReleased();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ValueChip::createAccessibilityHandler()
+{
+    if (parameter == nullptr)
+        return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::unspecified);
+    if (!getWantsKeyboardFocus())
+        return std::make_unique<juce::AccessibilityHandler>(
+            *this, juce::AccessibilityRole::staticText, juce::AccessibilityActions{},
+            juce::AccessibilityHandler::Interfaces{std::make_unique<Readout>(*this)});
+    const auto step = keys->getStep();
+    return std::make_unique<juce::AccessibilityHandler>(
+        *this, juce::AccessibilityRole::slider,
+        juce::AccessibilityActions{}.addAction(juce::AccessibilityActionType::press,
+                                               [this] { openEditor(); }),
+        juce::AccessibilityHandler::Interfaces{
+            std::make_unique<ParameterValueInterface>(stateManager, *parameter, step.size)});
+}
+
 void ValueChip::openEditor()
 {
-    if (editor != nullptr)
+    if (editor != nullptr || parameter == nullptr)
         return;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const auto* owner = getParentComponent();
+    focusBeforeEditor =
+        focused == this || (owner != nullptr && owner->isParentOf(focused)) ? focused : nullptr;
     editor = std::make_unique<juce::TextEditor>(juce::String(), (juce::juce_wchar)0);
     editor->setJustification(juce::Justification::centred);
     editor->setFont(skinned ? textSkin.font : bodyFont(12.0f));
@@ -190,8 +255,12 @@ void ValueChip::commit(bool apply)
     if (editor == nullptr)
         return;
     const auto text = editor->getText();
+    const bool typing = editor->hasKeyboardFocus(true);
     editor->removeListener(this);
     removeChildComponent(editor.get());
+    if (typing && focusBeforeEditor != nullptr && focusBeforeEditor->isShowing())
+        focusBeforeEditor->grabKeyboardFocus();
+    focusBeforeEditor = nullptr;
     // The request may come from inside the editor's own key or focus handling.
     juce::MessageManager::callAsync([doomed = std::shared_ptr<juce::TextEditor>(editor.release())] {});
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/StateManager.h"
+#include "gui/KeyStepper.h"
 #include "gui/ShadowRenderer.h"
 #include "gui/Theme.h"
 
@@ -13,7 +14,8 @@ namespace qo::gui
 
 // A parameter's value as text: dragged vertically it changes the value (220 px for the whole
 // range, 900 with Shift, after 3 px of slack), clicked it opens an inline editor for a typed
-// value, double-clicked it returns to the default. A skin may draw just the text onto its
+// value, double-clicked it returns to the default. Clicked or tabbed into it takes keys: Enter
+// opens the inline editor, the others step the value (see KeyStepper). A skin may draw just the text onto its
 // artwork (the text skin); otherwise the chip draws its own pill.
 class ValueChip : public juce::Component, public juce::TextEditor::Listener
 {
@@ -40,6 +42,8 @@ public:
     // The text shown: the parameter's value text, or its default's while it holds no number.
     juce::String getValueText() const;
     juce::TextEditor* getEditor() const { return editor.get(); }
+    // Opens the inline editor for a typed value.
+    void openEditor();
 
     // What a typed text means for a parameter: U+2212 and commas read as "-" and ".", and
     // "2.5k" on a frequency reads as 2500.
@@ -54,6 +58,11 @@ public:
     void mouseDrag(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
     void mouseDoubleClick(const juce::MouseEvent&) override;
+    bool keyPressed(const juce::KeyPress&) override;
+    bool keyStateChanged(bool isKeyDown) override;
+    void focusLost(FocusChangeType) override;
+    // Taking keys, the chip is a slider to a screen reader; under a knob, the knob's readout.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void paint(juce::Graphics&) override;
     void resized() override;
 
@@ -62,7 +71,6 @@ public:
     void textEditorFocusLost(juce::TextEditor&) override;
 
 private:
-    void openEditor();
     void commit(bool apply);
     void paintPill(juce::Graphics& g);
     float normalisedValue() const;
@@ -78,6 +86,9 @@ private:
     juce::RangedAudioParameter* parameter = nullptr;
     std::unique_ptr<juce::ParameterAttachment> attachment;
     std::unique_ptr<juce::TextEditor> editor;
+    std::unique_ptr<KeyStepper> keys;
+    // Whatever of this control held the keyboard when the editor opened gets it back after.
+    SafePointer<juce::Component> focusBeforeEditor;
     juce::String textAtOpen;
     float value = 0.0f;
     float dragStart = 0.0f;

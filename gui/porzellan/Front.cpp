@@ -82,6 +82,7 @@ void Front::layOutBottomBar()
     auto& bar = shell.getBottomBar();
     bar.setFixedBypassBounds(placeIn(bar, data.power.area()));
     bar.getBypassToggle().setDrawNothing(true);
+    bar.getBypassToggle().setExplicitFocusOrder(nextFocusOrder++);
     if (auto* delta = bar.getDeltaToggle())
         delta->setVisible(false);
     bar.resized();
@@ -98,6 +99,7 @@ Toggle& Front::addFooterToggle(const juce::String& paramId, const juce::String& 
     toggle->setLookAndFeel(&buttonLookAndFeel);
     auto& bar = shell.getBottomBar();
     toggle->setBounds(placeIn(bar, item.area()));
+    toggle->setExplicitFocusOrder(nextFocusOrder++);
     bar.addAndMakeVisible(*toggle);
 
     if (auto* value = state.getValueTree().getRawParameterValue(paramId))
@@ -143,9 +145,12 @@ Knob& Front::addKnob(const juce::String& paramId, const juce::String& label, con
     auto knob = std::make_unique<Knob>(state, paramId, label, shell.getTheme(), spec.bipolar, tooltip,
                                        Knob::Size::Medium);
     knob->setBounds(bounds);
+    knob->setExplicitFocusOrder(nextFocusOrder++);
     knob->setFixedLayout(dial.translated(-origin.x, -origin.y).getSmallestIntegerContainer(),
                          valueRect.translated(-origin.x, -origin.y).getSmallestIntegerContainer(),
                          centre - origin, e);
+    // The focus ring runs in the dish's groove just outside the value arc's track.
+    knob->getSlider().focusRadius = u * (spec.arc_r + spec.track_w);
     auto painter = std::make_shared<KnobPainter>(data, spec, centre - origin);
     knob->setPainter([painter](juce::Graphics& g, float value) { painter->paint(g, value); });
 
@@ -173,6 +178,7 @@ ValueChip& Front::addFooterValue(const juce::String& paramId, const juce::String
     auto chip = std::make_unique<ValueChip>(processor.getStateManager(), paramId, shell.getTheme(), tooltip);
     auto& bar = shell.getBottomBar();
     chip->setBounds(placeIn(bar, item.area()));
+    chip->setExplicitFocusOrder(nextFocusOrder++);
 
     ValueChip::TextSkin skin;
     skin.anchor = data.toBase(item.textCenter) - (chip->getPosition() + bar.getPosition()).toFloat();
@@ -203,6 +209,7 @@ PopupSelector& Front::addSwitch(const juce::String& paramId, const juce::String&
     const bool inFooter = data.toBaseRect(item.area()).getCentreY() >= (float)bar.getY();
     juce::Component& parent = inFooter ? static_cast<juce::Component&>(bar) : shell.getBody();
     selector->setBounds(placeIn(parent, item.area()));
+    selector->setExplicitFocusOrder(nextFocusOrder++);
     const auto origin = (selector->getPosition() + parent.getPosition()).toFloat();
     selector->setTextSkin(
         data.toBase(item.textCenter) - origin, layoutFont(item.font.isNotEmpty() ? item.font : "pill_value"),

@@ -90,6 +90,8 @@ private:
     Plate plate;
     InvisibleButtonLookAndFeel buttonLookAndFeel;
     std::unique_ptr<PresetTextSkin> presetSkin;
+    // Tab walks the controls in the order the editor adds them, the bypass first in the footer.
+    int nextFocusOrder = 1;
     std::vector<std::unique_ptr<Knob>> knobs;
     std::vector<std::unique_ptr<Toggle>> toggles;
     std::vector<std::unique_ptr<ValueChip>> values;

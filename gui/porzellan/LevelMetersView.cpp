@@ -1,5 +1,7 @@
 #include "gui/porzellan/LevelMetersView.h"
 
+#include "gui/DescribedImage.h"
+
 #include <cmath>
 
 namespace qo::gui::porzellan
@@ -178,6 +180,25 @@ void LevelMetersView::paintChannel(juce::Graphics& g, const MeterChannel& channe
         else
             g.fillRect(x, bar.getY(), w, std::max(0.0f, clipStripHeight * u));
     }
+}
+
+juce::String LevelMetersView::describe() const
+{
+    const auto s = scale();
+    const auto level = [&s](const MeterChannel& channel)
+    {
+        if (channel.peakDb <= s.floorDb())
+            return juce::String("silent");
+        const int db = juce::roundToInt(channel.peakDb);
+        return (db < 0 ? juce::String::charToString((juce::juce_wchar)0x2212) : juce::String()) +
+               juce::String(std::abs(db)) + " dB";
+    };
+    return "input " + level(channels[0]) + ", output " + level(channels[1]);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> LevelMetersView::createAccessibilityHandler()
+{
+    return std::make_unique<DescribedImage>(*this, [this] { return describe(); });
 }
 
 } // namespace qo::gui::porzellan

@@ -37,6 +37,10 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
     // The ballistics step: reads both meters and repaints the bars that moved.
     void timerCallback() override;
+    // The levels in words for a screen reader, "input −12 dB, output −14 dB", as the bars show
+    // their peaks.
+    juce::String describe() const;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     const MeterChannel& getChannel(int index) const { return channels[(size_t)index]; }
     // The bar of a channel in view coordinates, empty when the layout has none.

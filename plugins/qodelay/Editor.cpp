@@ -2,6 +2,7 @@
 
 #include "plugins/qodelay/CreateEditor.h"
 
+#include "gui/ControlNames.h"
 #include "gui/WineRepaintPump.h"
 #include "gui/porzellan/Front.h"
 #include "gui/porzellan/LevelMetersView.h"
@@ -17,15 +18,21 @@ Editor::Editor(core::ProcessorBase& delay, core::LevelMeter& inputMeter, core::L
       repaintPump(std::make_unique<gui::WineRepaintPump>(*this))
 {
     auto& tree = delay.getStateManager().getValueTree();
-    front->addWindow<TapsView>("taps", TapsView::Input::of(tree, "time"), TapsView::Input::of(tree, "sync"),
-                               TapsView::Input::of(tree, "feedback"), TapsView::Input::of(tree, "pingpong"));
-    front->addWindow<gui::porzellan::LevelMetersView>("meters", inputMeter, outputMeter);
+    auto& taps = front->addWindow<TapsView>(
+        "taps", TapsView::Input::of(tree, "time"), TapsView::Input::of(tree, "sync"),
+        TapsView::Input::of(tree, "feedback"), TapsView::Input::of(tree, "pingpong"));
+    auto& meters = front->addWindow<gui::porzellan::LevelMetersView>("meters", inputMeter, outputMeter);
+    gui::ControlNames::setNameKey(taps, "echo pattern");
+    gui::ControlNames::setNameKey(meters, "levels");
     front->addKnob("time", "time", "Time: Verzoegerungszeit 1-2000 ms (inaktiv bei Sync)");
     front->addKnob("feedback", "feedback", "Feedback: Rueckkopplung 0-95 %");
-    front->addKnob("tone", "tone", "Tone: Lowpass fuer die Wiederholungen 500 Hz - 20 kHz");
+    // A cutoff is heard as a pitch: its keys step by semitones.
+    front->addKnob("tone", "tone", "Tone: Lowpass fuer die Wiederholungen 500 Hz - 20 kHz")
+        .setKeyStep(gui::KeyStepper::Step::semitone());
     front->addSwitch("sync", "Sync: Notenwert zum Host-Tempo (Off = Time-Regler)");
     front->addFooterToggle("pingpong", "Ping-Pong: Echos wechseln zwischen links und rechts");
     front->addFooterValue("mix", "Mix: Dry/Wet 0-100 %");
+    nameControls();
 }
 
 Editor::~Editor()

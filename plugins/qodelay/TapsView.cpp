@@ -1,5 +1,7 @@
 #include "plugins/qodelay/TapsView.h"
 
+#include "gui/DescribedImage.h"
+#include "plugins/qodelay/EchoDescription.h"
 #include "plugins/qodelay/Parameters.h"
 
 #include <algorithm>
@@ -184,6 +186,17 @@ void TapsView::paint(juce::Graphics& g)
     }
 
     drawReadout(g, "axis_end", shape.readout);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> TapsView::createAccessibilityHandler()
+{
+    return std::make_unique<gui::DescribedImage>(*this,
+                                                 [this]
+                                                 {
+                                                     return EchoDescription::describe(
+                                                         timeValue.get(), (int)syncValue.get(),
+                                                         feedbackValue.get(), pingpongValue.get() > 0.5f);
+                                                 });
 }
 
 } // namespace qo::plugins::qodelay

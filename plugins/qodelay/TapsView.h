@@ -53,6 +53,8 @@ public:
     void paint(juce::Graphics& g) override;
     // Repaints when one of the four inputs moved by more than 0.01 since the last repaint.
     void timerCallback() override;
+    // An image whose description is the pattern in words (see EchoDescription).
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     static constexpr int periodMs = 66;
 

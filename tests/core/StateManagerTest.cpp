@@ -57,7 +57,7 @@ TEST_F(StateManagerTest, SavedStateRestoresEveryValueAndScaleInAFreshInstance)
     for (const char* id : {"time", "sync", "feedback", "tone", "pingpong", "mix", "bypass"})
         EXPECT_FLOAT_EQ(other.getParameter(id)->getValue(), state().getParameter(id)->getValue()) << id;
     EXPECT_FLOAT_EQ(other.getEditorScale(), 1.5f);
-    EXPECT_FALSE(other.getUndoManager().canUndo());
+    EXPECT_FALSE(other.canUndo());
 }
 
 TEST_F(StateManagerTest, SavedBlobCarriesVersionAndScale)
@@ -167,12 +167,12 @@ TEST_F(StateManagerTest, FirstSwitchKeepsHistoryAndRestoringClearsIt)
 {
     set("time", 500.0f);
     flush();
-    ASSERT_TRUE(state().getUndoManager().canUndo());
+    ASSERT_TRUE(state().canUndo());
 
     state().switchSlot();
-    EXPECT_TRUE(state().getUndoManager().canUndo());
+    EXPECT_TRUE(state().canUndo());
     state().switchSlot();
-    EXPECT_FALSE(state().getUndoManager().canUndo());
+    EXPECT_FALSE(state().canUndo());
 }
 
 TEST_F(StateManagerTest, UndoTakesBackOnlyTheLatestStep)
@@ -184,7 +184,7 @@ TEST_F(StateManagerTest, UndoTakesBackOnlyTheLatestStep)
     set("mix", 50.0f);
     flush();
 
-    state().getUndoManager().undo();
+    state().undo();
     EXPECT_NEAR(value("mix"), 25.0f, 1e-3f);
     EXPECT_NEAR(value("time"), 500.0f, 1e-2f);
 }

@@ -74,7 +74,7 @@ TEST_F(KnobTest, DoubleClickAndAltClickReturnToDefaultInOneUndoStep)
             pointer.doubleClick({50.0f, 50.0f});
         flush();
         EXPECT_NEAR(time().getValue(), defaultValue, 1e-4f) << (alt ? "alt-click" : "double-click");
-        ASSERT_TRUE(state().getUndoManager().undo());
+        ASSERT_TRUE(state().undo());
         flush();
         EXPECT_NEAR(time().getValue(), 0.9f, 1e-3f) << (alt ? "alt-click" : "double-click");
     }
@@ -94,7 +94,7 @@ TEST_F(KnobTest, OneDragIsOneUndoStep)
     }
     pointer.release({50.0f, 0.0f});
     EXPECT_GT(time().getValue(), 0.4f);
-    ASSERT_TRUE(state().getUndoManager().undo());
+    ASSERT_TRUE(state().undo());
     flush();
     EXPECT_NEAR(time().getValue(), 0.2f, 1e-3f);
 }
@@ -147,4 +147,26 @@ TEST(KnobWithoutParameter, IsDisabledAndEmpty)
     EXPECT_FALSE(knob.isEnabled());
     EXPECT_EQ(knob.getNumChildComponents(), 0);
     EXPECT_EQ(knob.getValueChip(), nullptr);
+}
+
+TEST_F(KnobTest, TheFocusedKnobStepsByKeysOpensItsChipByEnterAndPassesOtherKeysOn)
+{
+    auto& slider = knob.getSlider();
+    EXPECT_TRUE(slider.getWantsKeyboardFocus());
+    EXPECT_FALSE(knob.getValueChip()->getWantsKeyboardFocus()) << "one Tab stop per knob";
+
+    EXPECT_TRUE(slider.keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+    slider.keyStateChanged(false);
+    EXPECT_NEAR(time().convertFrom0to1(time().getValue()), 351.0f, 1e-3f);
+    EXPECT_EQ(knob.getValueChip()->getValueText(), "351 ms");
+
+    using K = juce::KeyPress;
+    for (const auto& key :
+         {K(K::spaceKey), K(K::escapeKey), K(K::tabKey), K('z', juce::ModifierKeys::ctrlModifier, 0)})
+        EXPECT_FALSE(slider.keyPressed(key)) << key.getTextDescription();
+
+    ASSERT_EQ(knob.getValueChip()->getEditor(), nullptr);
+    EXPECT_TRUE(slider.keyPressed(K(K::returnKey)));
+    ASSERT_NE(knob.getValueChip()->getEditor(), nullptr);
+    EXPECT_EQ(knob.getValueChip()->getEditor()->getText(), "351 ms");
 }

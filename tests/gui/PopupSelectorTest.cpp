@@ -160,3 +160,52 @@ TEST_F(PopupSelectorTest, NonChoiceParameterGivesADisabledSelectorThatNeverOpens
         EXPECT_EQ(selector->getList(), nullptr) << id;
     }
 }
+
+TEST_F(PopupSelectorTest, KeysOpenTheListMoveInItPickAndEscapeWithoutAChange)
+{
+    using K = juce::KeyPress;
+    auto selector = makeSelector({100, 50, 80, 26});
+    EXPECT_TRUE(selector->getWantsKeyboardFocus());
+    for (const auto& key : {K(K::upKey), K(K::downKey), K(K::escapeKey), K('a')})
+        EXPECT_FALSE(selector->keyPressed(key)) << "closed, " << key.getTextDescription() << " is the host's";
+    ASSERT_EQ(selector->getList(), nullptr);
+
+    for (const auto& opener :
+         {K(K::spaceKey), K(K::returnKey), K(K::downKey, juce::ModifierKeys::altModifier, 0)})
+    {
+        ASSERT_TRUE(selector->keyPressed(opener)) << opener.getTextDescription();
+        auto* list = selector->getList();
+        ASSERT_NE(list, nullptr) << opener.getTextDescription();
+        EXPECT_EQ(list->getHoverIndex(), 0) << "the list opens on the current choice";
+        EXPECT_TRUE(list->keyPressed(K(K::downKey)));
+        EXPECT_TRUE(list->keyPressed(K(K::downKey)));
+        EXPECT_EQ(list->getHoverIndex(), 2);
+        EXPECT_TRUE(list->keyPressed(K(K::escapeKey)));
+        EXPECT_EQ(selector->getList(), nullptr);
+        EXPECT_EQ(syncIndex(), 0.0f) << "Escape changes nothing";
+        pumpMessages(10);
+    }
+
+    selector->keyPressed(K(K::spaceKey));
+    auto* list = selector->getList();
+    ASSERT_NE(list, nullptr);
+    list->keyPressed(K(K::endKey));
+    list->keyPressed(K(K::upKey));
+    const int row = list->getHoverIndex();
+    EXPECT_EQ(row, selector->getChoices().size() - 2);
+    EXPECT_TRUE(list->keyPressed(K(K::returnKey)));
+    EXPECT_EQ(selector->getList(), nullptr);
+    EXPECT_EQ(syncIndex(), (float)row);
+    EXPECT_EQ(selector->getSelectedIndex(), row);
+    pumpMessages(10);
+
+    // A list the mouse opened answers the keys the selector holds.
+    open(*selector);
+    ASSERT_NE(selector->getList(), nullptr);
+    EXPECT_TRUE(selector->keyPressed(K(K::upKey)));
+    EXPECT_EQ(selector->getList()->getHoverIndex(), row - 1);
+    EXPECT_TRUE(selector->keyPressed(K(K::escapeKey)));
+    EXPECT_EQ(selector->getList(), nullptr);
+    EXPECT_EQ(syncIndex(), (float)row);
+    pumpMessages(10);
+}

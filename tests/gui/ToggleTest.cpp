@@ -1,5 +1,6 @@
 #include "gui/Toggle.h"
 #include "gui/BottomBar.h"
+#include "gui/ButtonKeys.h"
 #include "gui/LookAndFeel.h"
 #include "gui/RoundToggle.h"
 #include "plugins/qodelay/DelayTheme.h"
@@ -151,8 +152,7 @@ TEST_F(Toggles, AToggleClickIsOneUndoStepAndTheButtonFollowsTheUndo)
     toggle.setLookAndFeel(&lookAndFeel);
     toggle.setBounds(0, 0, 100, 26);
     toggle.setVisible(true);
-    auto& undo = state().getUndoManager();
-    undo.clearUndoHistory();
+    auto& undo = state();
     ASSERT_FALSE(toggle.getToggleState());
 
     toggle.mouseDown(qo::test::mouseEvent(toggle, {50.0f, 13.0f}, true));
@@ -192,3 +192,30 @@ TEST_F(Toggles, TheDelaysBottomBarHoldsTheBypassToggleAlone)
 }
 
 } // namespace
+
+TEST_F(Toggles, SpaceAndEnterSwitchAFocusedToggleAndOtherKeysGoToTheHost)
+{
+    using K = juce::KeyPress;
+    RoundToggle power(state(), "bypass", RoundToggle::Icon::Power, theme, {});
+    EXPECT_TRUE(power.getWantsKeyboardFocus());
+    EXPECT_FALSE(power.getMouseClickGrabsKeyboardFocus()) << "a click leaves the keys to the host";
+    EXPECT_TRUE(power.keyPressed(K(K::spaceKey)));
+    EXPECT_TRUE(power.isOn());
+    EXPECT_TRUE(power.keyPressed(K(K::returnKey)));
+    EXPECT_FALSE(power.isOn());
+    for (const auto& key : {K('a'), K(K::escapeKey), K(K::spaceKey, juce::ModifierKeys::ctrlModifier, 0)})
+        EXPECT_FALSE(power.keyPressed(key)) << key.getTextDescription();
+    EXPECT_FALSE(power.isOn());
+
+    // A toggle button takes Space through the kit's key listener, as one undo step.
+    Toggle pingpong(state(), "pingpong", "ping-pong", {});
+    EXPECT_FALSE(pingpong.getMouseClickGrabsKeyboardFocus());
+    qo::gui::ButtonKeys keys;
+    EXPECT_FALSE(keys.keyPressed(K('a'), &pingpong));
+    EXPECT_TRUE(keys.keyPressed(K(K::spaceKey), &pingpong));
+    ASSERT_TRUE(qo::test::pumpUntil([&] { return parameter("pingpong").getValue() > 0.5f; }));
+    ASSERT_TRUE(qo::test::pumpUntil([&] { return state().canUndo(); }));
+    qo::test::pumpMessages(150);
+    ASSERT_TRUE(state().undo());
+    EXPECT_EQ(parameter("pingpong").getValue(), 0.0f);
+}

@@ -82,7 +82,7 @@ TEST_F(ValueChipTest, OneDragIsOneUndoStep)
         state().getValueTree().copyState();
     }
     pointer.release({40.0f, -27.0f});
-    ASSERT_TRUE(state().getUndoManager().undo());
+    ASSERT_TRUE(state().undo());
     state().getValueTree().copyState();
     EXPECT_NEAR(parameter("mix").getValue(), 0.25f, 1e-3f);
 }
@@ -158,7 +158,7 @@ TEST_F(ValueChipTest, DoubleClickResetsAndOpensNoEditor)
     pumpMessages(juce::MouseEvent::getDoubleClickTimeout() + 150);
     EXPECT_EQ(chip->getEditor(), nullptr);
     state().getValueTree().copyState();
-    ASSERT_TRUE(state().getUndoManager().undo());
+    ASSERT_TRUE(state().undo());
     EXPECT_NEAR(parameter("mix").getValue(), 0.8f, 1e-4f);
 }
 

@@ -66,8 +66,8 @@ TEST(Concurrency, AudioKeepsRunningWhileTheMessageThreadChangesEverything)
         state.switchSlot();
         state.getParameter("time")->setValueNotifyingHost((float)(round % 10) / 10.0f);
         state.getValueTree().copyState(); // what the tree's timer does: records for undo
-        state.getUndoManager().undo();
-        state.getUndoManager().redo();
+        state.undo();
+        state.redo();
         presets.step(round % 2 == 0 ? 1 : -1);
         if (round % 20 == 0)
         {
