@@ -51,6 +51,7 @@ set(QO_SOURCES
     gui/HeaderBar.cpp
     gui/I18n.cpp
     gui/LookAndFeel.cpp
+    gui/ParameterWatcher.cpp
     gui/PresetPanel.cpp
     gui/RoundToggle.cpp
     gui/SettingsFile.cpp

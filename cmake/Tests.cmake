@@ -52,6 +52,7 @@ set(QO_TEST_SOURCES
     tests/gui/TooltipLayerTest.cpp
     tests/gui/ValueChipTest.cpp
     tests/qodelay/EditorControlsTest.cpp
+    tests/qodelay/EditorIdleTest.cpp
     tests/qodelay/TapsViewTest.cpp)
 
 # The tests build the audio code's inline parts as the product does (see Plugin.cmake).

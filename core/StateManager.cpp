@@ -78,6 +78,7 @@ int StateManager::switchSlot()
         valueTree.replaceState(slots[(std::size_t)entering].createCopy());
     }
     activeSlot = entering;
+    sendChangeMessage();
     return entering;
 }
 

@@ -12,13 +12,14 @@ namespace qo::core
 // A/B comparison slots and the editor's window scale. Message thread only, except the
 // editor scale and state save/load, which a host may call from another thread. Loading a state
 // clears the undo history, so the editor reaches the history only through the calls below,
-// which share one lock with loading.
-class StateManager
+// which share one lock with loading. Broadcasts a change when the active A/B slot changes (the
+// undo manager broadcasts the history's own).
+class StateManager : public juce::ChangeBroadcaster
 {
 public:
     StateManager(juce::AudioProcessor& processor, int stateVersion,
                  juce::AudioProcessorValueTreeState::ParameterLayout layout);
-    virtual ~StateManager() = default;
+    ~StateManager() override = default;
 
     // Called by a load whose stored version is older than ours; older states load unchanged.
     virtual void migrateState(juce::ValueTree& tree, int storedVersion);

@@ -194,7 +194,8 @@ void HeaderBar::PresetLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextB
 HeaderBar::HeaderBar(core::ProcessorBase& p, const Theme& t)
     : processor(p), theme(t), undo(undoIcon, theme), redo(redoIcon, theme), help(helpIcon, theme),
       settings(settingsIcon, theme), webAddress(JucePlugin_ManufacturerWebsite),
-      supportAddress(JucePlugin_ManufacturerEmail)
+      supportAddress(JucePlugin_ManufacturerEmail),
+      parameterWatcher(ParameterWatcher::allOf(p), [this] { refresh(); })
 {
     auto& presets = processor.getPresetManager();
     prev.onClick = [&presets] { presets.step(-1); };
@@ -231,14 +232,18 @@ HeaderBar::HeaderBar(core::ProcessorBase& p, const Theme& t)
                                                                 &undo, &redo, &help, &settings})
         addAndMakeVisible(button);
 
+    auto& state = processor.getStateManager();
     presets.addChangeListener(this);
+    state.addChangeListener(this);
+    state.getUndoManager().addChangeListener(this);
     refresh();
-    startTimer(refreshPeriodMs);
 }
 
 HeaderBar::~HeaderBar()
 {
-    stopTimer();
+    auto& state = processor.getStateManager();
+    state.getUndoManager().removeChangeListener(this);
+    state.removeChangeListener(this);
     processor.getPresetManager().removeChangeListener(this);
     for (auto* button : {&prev, &next, &presetBox, &slotA, &slotB})
         button->setLookAndFeel(nullptr);
@@ -334,11 +339,6 @@ void HeaderBar::chooseSlot(int slot)
 }
 
 void HeaderBar::changeListenerCallback(juce::ChangeBroadcaster*)
-{
-    refresh();
-}
-
-void HeaderBar::timerCallback()
 {
     refresh();
 }
