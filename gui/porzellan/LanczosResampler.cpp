@@ -101,9 +101,15 @@ std::array<int, 3> channelOffsets(juce::Image::PixelFormat format)
     return {juce::PixelARGB::indexR, juce::PixelARGB::indexG, juce::PixelARGB::indexB};
 }
 
+// The nearest byte, halves away from zero, as std::lround and a clamp give it, without the call:
+// v + 0.5 is exact in double for every float up to 255.
 juce::uint8 toByte(float v)
 {
-    return (juce::uint8)juce::jlimit(0, 255, (int)std::lround(v));
+    if (!(v >= 0.0f))
+        return 0;
+    if (v >= 255.0f)
+        return 255;
+    return (juce::uint8)(int)((double)v + 0.5);
 }
 
 // One output pixel of the row pass: the weighted sum of n pixels of four floats (r, g, b, 0),
