@@ -63,6 +63,7 @@ set(QO_SOURCES
     gui/porzellan/Front.cpp
     gui/porzellan/LanczosResampler.cpp
     gui/porzellan/LayoutAssets.cpp
+    gui/porzellan/PanelPhotographs.cpp
     gui/porzellan/LevelMetersView.cpp
     gui/porzellan/Plate.cpp
     gui/porzellan/WindowView.cpp

@@ -11,4 +11,10 @@ namespace qo::plugins::qodelay
 juce::AudioProcessorEditor* createEditor(core::ProcessorBase& processor, core::LevelMeter& inputMeter,
                                          core::LevelMeter& outputMeter);
 
+// Starts what the editor needs and a host's first opening would otherwise wait for (decoding the
+// panel photographs) on a background thread, once per process; a plug-in calls it as it loads.
+void prepareEditorAhead();
+// Waits for that background work, if it still runs: the module may be unloaded next.
+void finishEditorPreparation();
+
 } // namespace qo::plugins::qodelay

@@ -5,6 +5,7 @@
 #include "gui/WineRepaintPump.h"
 #include "gui/porzellan/Front.h"
 #include "gui/porzellan/LevelMetersView.h"
+#include "gui/porzellan/PanelPhotographs.h"
 #include "plugins/qodelay/DelayTheme.h"
 #include "plugins/qodelay/TapsView.h"
 
@@ -38,6 +39,16 @@ juce::AudioProcessorEditor* createEditor(core::ProcessorBase& processor, core::L
                                          core::LevelMeter& outputMeter)
 {
     return new Editor(processor, inputMeter, outputMeter);
+}
+
+void prepareEditorAhead()
+{
+    gui::porzellan::PanelPhotographs::instance().startDecoding();
+}
+
+void finishEditorPreparation()
+{
+    gui::porzellan::PanelPhotographs::finishDecoding();
 }
 
 } // namespace qo::plugins::qodelay
