@@ -48,7 +48,7 @@ Processor::Processor()
     // Only a plug-in a host loads opens an editor; the renderer and the tests make processors
     // by the thousand and never show one.
     if (wrapperType != wrapperType_Undefined)
-        prepareEditorAhead();
+        prepareEditorAhead(wrapperType != wrapperType_Standalone);
 }
 
 Processor::~Processor()
