@@ -137,6 +137,30 @@ inline void weighPixels(const float* pixels, const float* weights, int n, float*
 #endif
 }
 
+// toByte for a whole row of sums, four at a time: the same double sum and truncation, the
+// clamp done by saturating packs (a NaN truncates to the lowest integer, which packs to 0).
+inline void toBytes(const float* sums, juce::uint8* bytes, std::size_t n)
+{
+    std::size_t i = 0;
+#if QO_LANCZOS_SSE2
+    const __m128 top = _mm_set1_ps(255.0f);
+    const __m128d half = _mm_set1_pd(0.5);
+    for (; i + 4 <= n; i += 4)
+    {
+        // minps answers its second operand when one is NaN, so a NaN stays one.
+        const __m128 v = _mm_min_ps(top, _mm_loadu_ps(sums + i));
+        const __m128d low = _mm_add_pd(_mm_cvtps_pd(v), half);
+        const __m128d high = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), half);
+        const __m128i ints = _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+        const __m128i shorts = _mm_packs_epi32(ints, ints);
+        const int four = _mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts));
+        std::memcpy(bytes + i, &four, 4);
+    }
+#endif
+    for (; i < n; ++i)
+        bytes[i] = toByte(sums[i]);
+}
+
 // sum[i] += w · row[i] for a whole filtered row: a plain loop the compiler vectorises, each
 // element still summed in tap order.
 inline void accumulate(float* sum, const float* row, float w, std::size_t n)
@@ -197,7 +221,8 @@ void LanczosResampler::resample(const juce::Image& source, juce::Image& target, 
 
     // Rows first: only the source rows the wanted output rows reach. Each source row is turned
     // into floats once (four per pixel, so that a pixel is one vector) instead of once per tap.
-    std::vector<float> filtered((std::size_t)(rowEnd - rowFirst) * rowFloats + 1);
+    // Every element is written before it is read, so the buffer starts uncleared.
+    const std::unique_ptr<float[]> filtered(new float[(std::size_t)(rowEnd - rowFirst) * rowFloats + 1]);
     std::vector<float> line((std::size_t)std::max(0, columnEnd - columnFirst) * 4);
     for (int y = rowFirst; y < rowEnd; ++y)
     {
@@ -209,7 +234,7 @@ void LanczosResampler::resample(const juce::Image& source, juce::Image& target, 
             line[i + 2] = pixel[inChannels[2]];
             line[i + 3] = 0.0f;
         }
-        auto* out = filtered.data() + (std::size_t)(y - rowFirst) * rowFloats;
+        auto* out = filtered.get() + (std::size_t)(y - rowFirst) * rowFloats;
         for (int x = 0; x < width; ++x)
         {
             const auto i = (std::size_t)(left + x);
@@ -222,20 +247,22 @@ void LanczosResampler::resample(const juce::Image& source, juce::Image& target, 
     const auto outChannels = channelOffsets(target.getFormat());
     const bool hasAlpha = target.getFormat() == juce::Image::ARGB;
     std::vector<float> sum(rowFloats);
+    std::vector<juce::uint8> bytes(rowFloats);
     for (int y = 0; y < height; ++y)
     {
         const auto i = (std::size_t)(top + y);
         std::fill(sum.begin(), sum.end(), 0.0f);
         const auto* weights = rows.weights.data() + rows.offset[i];
         for (int k = 0; k < rows.count[i]; ++k)
-            accumulate(sum.data(), filtered.data() + (std::size_t)(rows.first[i] + k - rowFirst) * rowFloats,
+            accumulate(sum.data(), filtered.get() + (std::size_t)(rows.first[i] + k - rowFirst) * rowFloats,
                        weights[k], rowFloats);
+        toBytes(sum.data(), bytes.data(), rowFloats);
         auto* pixel = outData.getLinePointer(y);
         for (int x = 0; x < width; ++x)
         {
-            pixel[outChannels[0]] = toByte(sum[3 * (std::size_t)x]);
-            pixel[outChannels[1]] = toByte(sum[3 * (std::size_t)x + 1]);
-            pixel[outChannels[2]] = toByte(sum[3 * (std::size_t)x + 2]);
+            pixel[outChannels[0]] = bytes[3 * (std::size_t)x];
+            pixel[outChannels[1]] = bytes[3 * (std::size_t)x + 1];
+            pixel[outChannels[2]] = bytes[3 * (std::size_t)x + 2];
             if (hasAlpha)
                 pixel[juce::PixelARGB::indexA] = 255;
             pixel += outData.pixelStride;
