@@ -130,7 +130,6 @@ int main()
             std::printf("the editor has no taps or meters window\n");
             return 1;
         }
-        taps->stopTimer();
         meters->stopTimer();
 
         // The meters painted at a level in the hot zone with hold lines and clip boxes: all they draw.
@@ -160,7 +159,6 @@ int main()
             return 0;
         }
 
-        taps->startTimer(TapsView::periodMs);
         meters->startTimer(LevelMetersView::periodMs);
         PaintCounter tapsCounter, metersCounter;
         editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);

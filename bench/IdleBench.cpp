@@ -6,6 +6,7 @@
 // every millisecond, which would be counted against the plug-in; with the editor it takes
 // JUCE's hosting, worker and all, as the LV2 editor needs a host's UI support.
 
+#include "tests/support/ThreadWakeups.h"
 #include "tools/host/BareLv2Host.h"
 #include "tools/host/PluginHost.h"
 
@@ -82,7 +83,7 @@ public:
             std::printf("error: %s\n", error.toRawUTF8());
             return 1;
         }
-        std::printf("%.4f %.4f\n", processShare, pluginShare);
+        std::printf("%.4f %.4f %.2f %.2f\n", processShare, pluginShare, pluginWakeUps, messageWakeUps);
         return 0;
     }
 
@@ -93,6 +94,7 @@ private:
         if (phase == 0)
         {
             hostThreads = cpuSecondsByThread();
+            hostSwitches = qo::test::contextSwitchesByThread();
             error = load();
             phase = error.isEmpty() ? 1 : 3;
             startTimer(settleMs);
@@ -107,6 +109,7 @@ private:
             phase = 2;
             processStart = process;
             pluginStart = plugin;
+            switchesStart = qo::test::contextSwitchesByThread();
             wallStart = wall;
             startTimer(measureMs);
             return;
@@ -115,6 +118,16 @@ private:
         const double seconds = std::chrono::duration<double>(wall - wallStart).count();
         processShare = 100.0 * (process - processStart) / seconds;
         pluginShare = 100.0 * (plugin - pluginStart) / seconds;
+        const auto switchesEnd = qo::test::contextSwitchesByThread();
+        pluginWakeUps =
+            (double)qo::test::wakeUpsOfNewThreads(hostSwitches, switchesStart, switchesEnd) / seconds;
+        // This thread runs the host's message loop: what it does beyond the host alone is the
+        // plug-in's (its editor, when the format hands the editor's work to the host's thread).
+        // Which thread keeps waking, on the error stream: the output holds only the figures.
+        std::fprintf(stderr, "%s",
+                     qo::test::describeNewThreads(hostSwitches, switchesStart, switchesEnd).c_str());
+        const auto self = qo::test::currentThreadId();
+        messageWakeUps = (double)(switchesEnd.at(self) - switchesStart.at(self)) / seconds;
         juce::MessageManager::getInstance()->stopDispatchLoop();
     }
 
@@ -155,6 +168,8 @@ private:
     juce::String error;
     int phase = 0;
     std::map<juce::String, double> hostThreads;
+    std::map<pid_t, long long> hostSwitches, switchesStart;
+    double pluginWakeUps = -1.0, messageWakeUps = -1.0;
     double processStart = 0.0, pluginStart = 0.0, processShare = -1.0, pluginShare = -1.0;
     std::chrono::steady_clock::time_point wallStart;
 };
@@ -184,22 +199,33 @@ int main(int argc, char** argv)
         return Case(argv[2], argc >= 4 && std::strcmp(argv[3], "--editor") == 0).run();
     }
 
-    std::printf("Idle host process: CPU share of one core over %d s, no audio running\n", measureMs / 1000);
-    std::printf("%-28s %10s %12s %14s\n", "", "process", "over alone", "plug-in threads");
-    const auto alone = runChild("none", false);
-    std::printf("%-28s %8.3f %%\n", "host alone", alone.getDoubleValue());
+    std::printf("Idle host process over %d s, no audio running: CPU share of one core, and wake-ups a\n"
+                "second of the threads the plug-in brought and of the host's message thread\n",
+                measureMs / 1000);
+    std::printf("%-28s %10s %12s %14s %14s %14s\n", "", "process", "over alone", "plug-in threads",
+                "wake-ups/s", "message wk/s");
+    const auto alone = juce::StringArray::fromTokens(runChild("none", false), " ", "");
+    if (alone.size() != 4)
+    {
+        std::printf("host alone: %s\n", alone.joinIntoString(" ").toRawUTF8());
+        return 1;
+    }
+    std::printf("%-28s %8.3f %% %42s %14.1f\n", "host alone", alone[0].getDoubleValue(), "",
+                alone[3].getDoubleValue());
     for (const char* format : {"VST3", "LV2"})
         for (const bool withEditor : {false, true})
         {
             const auto label = juce::String(format) + (withEditor ? ", editor open" : ", no editor");
             const auto result = runChild(format, withEditor);
-            const auto shares = juce::StringArray::fromTokens(result, " ", "");
-            if (result.startsWith("error:") || alone.startsWith("error:") || shares.size() != 2)
+            const auto values = juce::StringArray::fromTokens(result, " ", "");
+            if (result.startsWith("error:") || values.size() != 4)
                 std::printf("%-28s %s\n", label.toRawUTF8(), result.toRawUTF8());
             else
-                std::printf("%-28s %8.3f %% %+10.3f %% %12.3f %%\n", label.toRawUTF8(),
-                            shares[0].getDoubleValue(), shares[0].getDoubleValue() - alone.getDoubleValue(),
-                            shares[1].getDoubleValue());
+                std::printf("%-28s %8.3f %% %+10.3f %% %12.3f %% %14.1f %+14.1f\n", label.toRawUTF8(),
+                            values[0].getDoubleValue(),
+                            values[0].getDoubleValue() - alone[0].getDoubleValue(),
+                            values[1].getDoubleValue(), values[2].getDoubleValue(),
+                            values[3].getDoubleValue() - alone[3].getDoubleValue());
         }
     return 0;
 }

@@ -1,18 +1,23 @@
-// What the photographed panel costs: opening the editor at each window scale, building the
-// plate's picture for each window size, and an open editor left alone (it should repaint
-// nothing and use no CPU). Needs a display (scripts/bench.sh runs it under Xvfb).
+// What the photographed panel costs: the first complete frame of the editor at each window scale
+// (in a fresh process, asked for at once and a second after the plug-in loaded, and on later
+// openings), building the plate's picture for each window size, and an open editor left alone (it should
+// repaint nothing and use no CPU). Needs a display (scripts/bench.sh runs it under Xvfb).
 
 #include "bench/EventLoop.h"
 #include "gui/porzellan/LayoutAssets.h"
 #include "gui/porzellan/Plate.h"
+#include "plugins/qodelay/CreateEditor.h"
 #include "plugins/qodelay/Processor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -40,20 +45,72 @@ struct PaintCounter : juce::Component
     int paints = 0;
 };
 
+// One opening as a host's window shows it: the editor built and its first complete frame painted
+// at the display's scale.
+double openMs(qo::plugins::qodelay::Processor& processor, float scale, float displayScale)
+{
+    processor.getStateManager().setEditorScale(scale);
+    const auto start = Clock::now();
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    const auto picture = editor->createComponentSnapshot(editor->getLocalBounds(), true, displayScale);
+    return msSince(start);
+}
+
+// The first opening in a fresh process: the plug-in loaded (which starts decoding the panel's
+// photographs and parsing the typefaces in the background), then the editor asked for after
+// `waitMs`.
+int firstOpeningCase(float scale, float displayScale, int waitMs)
+{
+    // A size remembered by an earlier case would win over the one asked for.
+    juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+        .getChildFile(".config/Qo Audio/QoDelay/ui-scale.txt")
+        .deleteFile();
+    qo::plugins::qodelay::Processor processor;
+    qo::plugins::qodelay::prepareEditorAhead(true);
+    if (waitMs > 0)
+        juce::Thread::sleep(waitMs);
+    std::printf("%.1f\n", openMs(processor, scale, displayScale));
+    qo::plugins::qodelay::finishEditorPreparation();
+    return 0;
+}
+
+juce::String runFirstOpening(float scale, float displayScale, int waitMs)
+{
+    juce::ChildProcess child;
+    if (!child.start(
+            juce::StringArray{
+                juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
+                "--first", juce::String(scale), juce::String(displayScale), juce::String(waitMs)},
+            juce::ChildProcess::wantStdOut))
+        return "failed";
+    return child.readAllProcessOutput().trim().fromLastOccurrenceOf("\n", false, false);
+}
+
 void openingTimes(qo::plugins::qodelay::Processor& processor, const juce::File& scaleFile)
 {
-    std::printf("%-44s %10s\n", "editor construction + first paint", "ms");
-    for (const float scale : {0.75f, 1.0f, 1.5f, 2.0f})
+    struct Size
     {
+        float scale, display;
+    };
+    const Size sizes[] = {{0.75f, 1.0f}, {1.0f, 1.0f}, {1.5f, 1.0f}, {2.0f, 1.0f}, {2.0f, 2.0f}};
+    std::printf("%-44s %10s %10s %10s\n", "first complete frame of the editor, ms", "first", "first 1 s",
+                "later");
+    std::printf("%-44s %10s %10s %10s\n", "", "at once", "after load", "(best of 5)");
+    for (const auto& size : sizes)
+    {
+        const auto atOnce = runFirstOpening(size.scale, size.display, 0);
+        const auto afterLoad = runFirstOpening(size.scale, size.display, 1000);
         // The closing editor remembers its size in the file, which would win over the state.
-        scaleFile.deleteFile();
-        processor.getStateManager().setEditorScale(scale);
-        const auto start = Clock::now();
-        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
-        const auto picture = editor->createComponentSnapshot(editor->getLocalBounds());
-        const auto ms = msSince(start);
-        std::printf("  %3d %% (%4d x %4d)%25s %10.1f\n", juce::roundToInt(scale * 100), picture.getWidth(),
-                    picture.getHeight(), "", ms);
+        double later = 1e9;
+        for (int i = 0; i < 5; ++i)
+        {
+            scaleFile.deleteFile();
+            later = std::min(later, openMs(processor, size.scale, size.display));
+        }
+        const auto label = juce::String::formatted("  %3d %% at display scale %g",
+                                                   juce::roundToInt(size.scale * 100), (double)size.display);
+        std::printf("%-44s %10s %10s %10.1f\n", label.toRawUTF8(), atOnce.toRawUTF8(), afterLoad.toRawUTF8(),
+                    later);
     }
 }
 
@@ -94,9 +151,11 @@ void idleEditor(qo::plugins::qodelay::Processor& processor, double seconds)
 }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    if (argc == 5 && std::strcmp(argv[1], "--first") == 0)
+        return firstOpeningCase((float)std::atof(argv[2]), (float)std::atof(argv[3]), std::atoi(argv[4]));
     // No settings of a real user are read or written.
     const auto home = juce::File::createTempFile("qo-bench-home");
     home.createDirectory();

@@ -51,6 +51,7 @@ set(QO_SOURCES
     gui/HeaderBar.cpp
     gui/I18n.cpp
     gui/LookAndFeel.cpp
+    gui/ParameterWatcher.cpp
     gui/PresetPanel.cpp
     gui/RoundToggle.cpp
     gui/SettingsFile.cpp
@@ -62,6 +63,7 @@ set(QO_SOURCES
     gui/porzellan/Front.cpp
     gui/porzellan/LanczosResampler.cpp
     gui/porzellan/LayoutAssets.cpp
+    gui/porzellan/PanelPhotographs.cpp
     gui/porzellan/LevelMetersView.cpp
     gui/porzellan/Plate.cpp
     gui/porzellan/WindowView.cpp

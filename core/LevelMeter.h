@@ -22,6 +22,9 @@ public:
 
     float takePeak(int channel) noexcept { return peak[(std::size_t)channel].exchange(0.0f); }
     float takeRms(int channel) noexcept { return rms[(std::size_t)channel].exchange(0.0f); }
+    // The values a take would return, left in place.
+    float peekPeak(int channel) const noexcept { return peak[(std::size_t)channel].load(); }
+    float peekRms(int channel) const noexcept { return rms[(std::size_t)channel].load(); }
     bool isClipped() const noexcept { return clip.load(); }
     void resetClip() noexcept { clip.store(false); }
 

@@ -116,6 +116,11 @@ void DiagLog::deregisterProcessor()
 int DiagLog::editorOpened()
 {
     const int count = openEditors.fetch_add(1) + 1;
+    {
+        // Taken so that the watchdog cannot miss the wake between its check and its wait.
+        std::lock_guard<std::mutex> lock(stopLock);
+    }
+    stopSignal.notify_all();
     write("editor OPEN  (now %d)", count);
     return count;
 }
@@ -162,7 +167,9 @@ void DiagLog::runWatchdog()
     {
         {
             std::unique_lock<std::mutex> lock(stopLock);
-            if (stopSignal.wait_for(lock, timing.wake, [this] { return stopRequested; }))
+            // Without an editor there is no UI heartbeat to watch: sleep until one opens.
+            stopSignal.wait(lock, [this] { return stopRequested || openEditors.load() > 0; });
+            if (stopRequested || stopSignal.wait_for(lock, timing.wake, [this] { return stopRequested; }))
                 break;
         }
 

@@ -28,9 +28,9 @@ struct WatchdogTiming
 
 // The process-wide diagnostic log and freeze watchdog. The first processor of the process
 // names and opens the log file in the brand's diagnostic folder; the watchdog runs while any
-// processor lives and, while an editor is open and the UI heartbeat has stopped, writes the
-// stacks of all other threads and a dump file next to the log. Every failure is silent: without
-// a folder or a file the product runs on and the lines go nowhere.
+// processor lives (asleep while no editor is open) and, while an editor is open and the UI
+// heartbeat has stopped, writes the stacks of all other threads and a dump file next to the log.
+// Every failure is silent: without a folder or a file the product runs on and the lines go nowhere.
 class DiagLog
 {
 public:

@@ -196,7 +196,8 @@ void HeaderBar::PresetLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextB
 HeaderBar::HeaderBar(core::ProcessorBase& p, const Theme& t)
     : processor(p), theme(t), undo(undoIcon, theme), redo(redoIcon, theme), help(helpIcon, theme),
       settings(settingsIcon, theme), webAddress(JucePlugin_ManufacturerWebsite),
-      supportAddress(QO_SUPPORT_ADDRESS)
+      supportAddress(QO_SUPPORT_ADDRESS),
+      parameterWatcher(ParameterWatcher::allOf(p), [this] { refresh(); })
 {
     auto& presets = processor.getPresetManager();
     prev.onClick = [&presets] { presets.step(-1); };
@@ -248,14 +249,18 @@ HeaderBar::HeaderBar(core::ProcessorBase& p, const Theme& t)
         addAndMakeVisible(button);
     }
 
+    auto& state = processor.getStateManager();
     presets.addChangeListener(this);
+    state.addChangeListener(this);
+    state.addHistoryListener(this);
     refresh();
-    startTimer(refreshPeriodMs);
 }
 
 HeaderBar::~HeaderBar()
 {
-    stopTimer();
+    auto& state = processor.getStateManager();
+    state.removeHistoryListener(this);
+    state.removeChangeListener(this);
     processor.getPresetManager().removeChangeListener(this);
     for (auto* button : {&prev, &next, &presetBox, &slotA, &slotB})
         button->setLookAndFeel(nullptr);
@@ -351,11 +356,6 @@ void HeaderBar::chooseSlot(int slot)
 }
 
 void HeaderBar::changeListenerCallback(juce::ChangeBroadcaster*)
-{
-    refresh();
-}
-
-void HeaderBar::timerCallback()
 {
     refresh();
 }

@@ -3,6 +3,7 @@
 #include "core/ProcessorBase.h"
 #include "gui/I18n.h"
 #include "gui/LookAndFeel.h"
+#include "gui/ParameterWatcher.h"
 #include "gui/Theme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,7 +18,7 @@ namespace qo::gui
 // The strip across the top of the editor: preset name and stepping, A/B, undo/redo, help and
 // the settings menu. The shell listens to it through the callbacks; a skin may give every
 // button a fixed place on its artwork and draw the preset name itself.
-class HeaderBar : public juce::Component, private juce::ChangeListener, private juce::Timer
+class HeaderBar : public juce::Component, private juce::ChangeListener
 {
 public:
     enum IconKind
@@ -106,7 +107,8 @@ public:
     // Where the settings menu's web and support items lead; an empty address leaves its item out.
     void setContact(const juce::String& web, const juce::String& mail);
 
-    // Re-reads the preset name with its modified mark, A/B and undo/redo from the processor.
+    // Re-reads the preset name with its modified mark, A/B and undo/redo from the processor. Runs
+    // by itself whenever a parameter, the preset, the undo history or the A/B slot changes.
     void refresh();
     void showSettingsMenu();
     // The settings menu as it would open now; its items carry their own actions.
@@ -122,7 +124,6 @@ public:
     void paint(juce::Graphics&) override;
     void resized() override;
 
-    static constexpr int refreshPeriodMs = 600;
     // Settings differ from the preset's once any normalised value moved further than this.
     static constexpr float modifiedThreshold = 0.0001f;
     // A window-size item is ticked within this of the editor's scale.
@@ -131,7 +132,6 @@ public:
 
 private:
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
-    void timerCallback() override;
     bool differsFromPreset() const;
     void chooseSlot(int slot);
     void layOutFree();
@@ -149,6 +149,7 @@ private:
     bool fixedMode = false;
     std::unique_ptr<juce::LookAndFeel> slotLookAndFeel;
     juce::String webAddress, supportAddress;
+    ParameterWatcher parameterWatcher;
 };
 
 } // namespace qo::gui

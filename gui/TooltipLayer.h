@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace qo::gui
 {
 
@@ -32,8 +34,16 @@ public:
     const juce::String& getShownText() const { return shownText; }
     void setLanguage(i18n::Lang newLanguage) { language = newLanguage; }
     i18n::Lang getLanguage() const { return (i18n::Lang)language; }
-    void setHelpMode(bool on) { helpMode = on; }
+    void setHelpMode(bool on)
+    {
+        const bool changed = on != helpMode;
+        helpMode = on;
+        if (changed && onHelpModeChanged)
+            onHelpModeChanged();
+    }
     bool isHelpMode() const { return helpMode; }
+    // Called when the help mode turns on or off, for whatever shows it.
+    std::function<void()> onHelpModeChanged;
     void setPendingHide(bool pending) { pendingHide = pending; }
 
     void showNow();

@@ -5,6 +5,8 @@
 
 #include <QoAssets.h>
 
+#include <thread>
+
 namespace qo::gui
 {
 
@@ -30,6 +32,62 @@ juce::Typeface::Ptr findOne(const char* candidate)
     return nullptr;
 }
 } // namespace
+
+namespace
+{
+// The preloading thread and the cache it keeps.
+class Preloader : private juce::DeletedAtShutdown
+{
+public:
+    ~Preloader() override
+    {
+        wait();
+        clearSingletonInstance();
+    }
+
+    void start()
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (started)
+            return;
+        started = true;
+        parser =
+            std::thread([this] { cache = std::make_unique<juce::SharedResourcePointer<TypefaceCache>>(); });
+    }
+
+    void wait()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        auto thread = std::move(parser);
+        hold.unlock();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    JUCE_DECLARE_SINGLETON(Preloader, false)
+
+private:
+    Preloader() = default;
+
+    std::mutex lock;
+    bool started = false;
+    std::thread parser;
+    std::unique_ptr<juce::SharedResourcePointer<TypefaceCache>> cache;
+};
+
+JUCE_IMPLEMENT_SINGLETON(Preloader)
+} // namespace
+
+void TypefaceCache::preload()
+{
+    Preloader::getInstance()->start();
+}
+
+void TypefaceCache::waitForPreload()
+{
+    if (auto* preloader = Preloader::getInstanceWithoutCreating())
+        preloader->wait();
+}
 
 TypefaceCache::TypefaceCache()
     : display(find("CoFoSans.ttf", "HankenGrotesk.ttf")), body(find("CoFoSans.ttf", "Inter.ttf"))

@@ -24,6 +24,13 @@ public:
     // Loaded on first use: few editors ask for it.
     juce::Typeface::Ptr getMedium();
 
+    // Parses the typefaces on a thread of its own and keeps them until JUCE shuts down, so that
+    // the first editor finds them ready: on Linux the first parse makes JUCE read every font of the
+    // system. Only for a plug-in, whose JUCE touches no font before its editor opens; the editor
+    // calls waitForPreload first, as JUCE's font list is not built for two threads at once.
+    static void preload();
+    static void waitForPreload();
+
 private:
     juce::Typeface::Ptr medium;
     std::once_flag mediumOnce;

@@ -9,7 +9,8 @@ namespace qo::gui::porzellan
 
 Front::Front(EditorShell& s, core::ProcessorBase& p, LayoutAssets assets)
     : shell(s), processor(p), data(std::move(assets.data)), loadError(std::move(assets.error)),
-      plate(assets.plate0, assets.plate1, data.design), buttonLookAndFeel(s.getTheme())
+      plate(assets.plate0, assets.plate1, data.design), buttonLookAndFeel(s.getTheme()),
+      parameterWatcher(ParameterWatcher::allOf(p), [this] { updateStateBoxes(); })
 {
     if (loadError.isNotEmpty())
         diag::DiagLog::instance().write("front: %s", loadError.toRawUTF8());
@@ -25,13 +26,20 @@ Front::Front(EditorShell& s, core::ProcessorBase& p, LayoutAssets assets)
     layOutHeader();
     layOutBottomBar();
     registerStateBoxes();
-    timerCallback();
-    startTimer(pollPeriodMs);
+    updateStateBoxes();
+
+    auto& state = processor.getStateManager();
+    state.addChangeListener(this);
+    state.getUndoManager().addChangeListener(this);
+    shell.getTooltipLayer().onHelpModeChanged = [this] { updateStateBoxes(); };
 }
 
 Front::~Front()
 {
-    stopTimer();
+    shell.getTooltipLayer().onHelpModeChanged = nullptr;
+    auto& state = processor.getStateManager();
+    state.getUndoManager().removeChangeListener(this);
+    state.removeChangeListener(this);
     plate.onRebuilt = nullptr;
     shell.setFace(nullptr);
     shell.getHeaderBar().setPresetSkin(nullptr);
@@ -225,9 +233,11 @@ void Front::bindStateBox(const juce::String& id, std::function<bool()> predicate
         if (source.id == id)
         {
             source.predicate = std::move(predicate);
+            updateStateBoxes();
             return;
         }
     stateSources.push_back({id, std::move(predicate)});
+    updateStateBoxes();
 }
 
 void Front::registerStateBoxes()
@@ -253,7 +263,12 @@ void Front::registerStateBoxes()
         bindStateBox("power", [bypass] { return bypass->getValue() < 0.5f; });
 }
 
-void Front::timerCallback()
+void Front::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    updateStateBoxes();
+}
+
+void Front::updateStateBoxes()
 {
     bool undoChanged = false;
     for (const auto& source : stateSources)

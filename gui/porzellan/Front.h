@@ -4,6 +4,7 @@
 #include "gui/EditorShell.h"
 #include "gui/InvisibleButtonLookAndFeel.h"
 #include "gui/Knob.h"
+#include "gui/ParameterWatcher.h"
 #include "gui/PopupSelector.h"
 #include "gui/Toggle.h"
 #include "gui/ValueChip.h"
@@ -23,8 +24,9 @@ namespace qo::gui::porzellan
 // Turns the editor shell into the photographed panel: installs the plate as the shell's face,
 // lays the shell's bars onto the positions printed in the photographs, creates the effect's
 // controls where the layout puts them and keeps the photographed buttons lit or unlit in step
-// with the plug-in's state.
-class Front : private juce::Timer
+// with the plug-in's state. The lit buttons follow changes as they happen: a parameter, the undo
+// history, the A/B slot or the help mode changing re-reads the predicates; nothing polls.
+class Front : private juce::ChangeListener
 {
 public:
     Front(EditorShell& shell, core::ProcessorBase& processor, LayoutAssets assets);
@@ -57,14 +59,17 @@ public:
         return placed;
     }
 
-    // Lights state box id on the plate whenever predicate holds; replaces an earlier one.
+    // Lights state box id on the plate whenever predicate holds; replaces an earlier one. The
+    // predicate is read again whenever a parameter, the undo history, the A/B slot or the help
+    // mode changes.
     void bindStateBox(const juce::String& id, std::function<bool()> predicate);
+    // Reads every predicate and repaints the boxes whose answer changed.
+    void updateStateBoxes();
 
     const Data& getData() const { return data; }
     Plate& getPlate() { return plate; }
     const juce::String& getLoadError() const { return loadError; }
 
-    static constexpr int pollPeriodMs = 33;
     static constexpr juce::uint32 scrimColour = 0x4C3E6B5E;
 
 private:
@@ -74,7 +79,7 @@ private:
         std::function<bool()> predicate;
     };
 
-    void timerCallback() override;
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
     void layOutHeader();
     void layOutBottomBar();
     void registerStateBoxes();
@@ -98,6 +103,7 @@ private:
     std::vector<std::unique_ptr<PopupSelector>> selectors;
     std::vector<StateSource> stateSources;
     std::vector<std::unique_ptr<WindowView>> windows;
+    ParameterWatcher parameterWatcher;
 };
 
 } // namespace qo::gui::porzellan

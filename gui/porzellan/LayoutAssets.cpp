@@ -1,27 +1,18 @@
 #include "gui/porzellan/LayoutAssets.h"
 
+#include "gui/porzellan/PanelPhotographs.h"
+
 #include <QoAssets.h>
 
 namespace qo::gui::porzellan
 {
 
-namespace
-{
-juce::Image loadImage(const char* resourceName)
-{
-    int size = 0;
-    const auto* bytes = QoAssets::getNamedResource(resourceName, size);
-    if (bytes == nullptr || size <= 4)
-        return {};
-    return juce::ImageCache::getFromMemory(bytes, size);
-}
-} // namespace
-
 LayoutAssets loadLayoutAssets()
 {
     LayoutAssets assets;
-    assets.plate0 = loadImage("plate0_jpg");
-    assets.plate1 = loadImage("plate1_jpg");
+    const auto photographs = PanelPhotographs::instance().get();
+    assets.plate0 = photographs.unlit;
+    assets.plate1 = photographs.lit;
 
     int size = 0;
     if (const auto* text = QoAssets::getNamedResource("layout_json", size); text != nullptr)

@@ -56,6 +56,48 @@ float LevelMetersView::readingDb(float linear, const Scale& s) const
 
 void LevelMetersView::timerCallback()
 {
+    const auto s = scale();
+    if (resting)
+    {
+        if (!signalArrived(s))
+            return;
+        resting = false;
+        startTimer(periodMs);
+    }
+    step();
+    if (atFloor(s))
+    {
+        resting = true;
+        startTimer(restingPeriodMs);
+    }
+}
+
+bool LevelMetersView::atFloor(const Scale& s) const
+{
+    const auto floor = s.floorDb();
+    for (const auto& channel : channels)
+        if (channel.peakDb > floor || channel.rmsDb > floor || channel.holdDb > floor)
+            return false;
+    return true;
+}
+
+bool LevelMetersView::signalArrived(const Scale& s) const
+{
+    // A level the bar would show; quieter noise leaves the view resting.
+    const auto floorLevel = std::pow(10.0f, s.floorDb() / 20.0f);
+    for (const auto& channel : channels)
+    {
+        if (channel.source->isClipped() != channel.clipShown)
+            return true;
+        for (int c = 0; c < channelCount; ++c)
+            if (channel.source->peekPeak(c) > floorLevel || channel.source->peekRms(c) > floorLevel)
+                return true;
+    }
+    return false;
+}
+
+void LevelMetersView::step()
+{
     const auto now = clock();
     const auto dt = juce::jlimit(1.0, 100.0, now - lastTick);
     lastTick = now;

@@ -12,7 +12,9 @@ namespace qo::gui::porzellan
 
 // The input and output meters window: two vertical RMS bars in three colour zones, each with a
 // peak-hold line and a clip box, fed about 30 times a second from the processor's LevelMeters.
-// A click anywhere clears the hold lines and the clip boxes.
+// A click anywhere clears the hold lines and the clip boxes. Once both meters rest at the floor
+// the timer slows down to a glance at the meters now and then, and speeds up again when a level
+// above the floor arrives: the audio thread only stores its levels.
 class LevelMetersView : public WindowView, public juce::Timer
 {
 public:
@@ -35,12 +37,15 @@ public:
 
     void paint(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& event) override;
-    // The ballistics step: reads both meters and repaints the bars that moved.
+    // The ballistics step: reads both meters and repaints the bars that moved. While resting it
+    // only looks whether a level above the floor has arrived, and steps when one has.
     void timerCallback() override;
     // The levels in words for a screen reader, "input −12 dB, output −14 dB", as the bars show
     // their peaks.
     juce::String describe() const;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    // Both meters show nothing, no clip box is new: the timer only glances at the meters.
+    bool isResting() const { return resting; }
 
     const MeterChannel& getChannel(int index) const { return channels[(size_t)index]; }
     // The bar of a channel in view coordinates, empty when the layout has none.
@@ -50,6 +55,8 @@ public:
     static constexpr float peakFallDbPerSecond = 30.0f;
     static constexpr float rmsFallDbPerSecond = 24.0f;
     static constexpr double holdMs = 1500.0;
+    // How often a resting view looks for a signal: the delay before a sound starts the meters.
+    static constexpr int restingPeriodMs = 200;
 
 private:
     // The layout's "db_range" [low, high] and the dB → 0 … 1 mapping of the bars.
@@ -65,11 +72,15 @@ private:
     // The reading of one channel's meter at its loudest channel, in dB within floor … high.
     float readingDb(float linear, const Scale& s) const;
     void paintChannel(juce::Graphics& g, const MeterChannel& channel, const Scale& s) const;
+    void step();
+    bool atFloor(const Scale& s) const;
+    bool signalArrived(const Scale& s) const;
 
     std::array<MeterChannel, 2> channels;
     const int channelCount = 2;
     Clock clock;
     double lastTick;
+    bool resting = false;
 };
 
 } // namespace qo::gui::porzellan

@@ -11,4 +11,12 @@ namespace qo::plugins::qodelay
 juce::AudioProcessorEditor* createEditor(core::ProcessorBase& processor, core::LevelMeter& inputMeter,
                                          core::LevelMeter& outputMeter);
 
+// Starts what the editor needs and a host's first opening would otherwise wait for (decoding the
+// panel photographs and, withTypefaces, parsing the typefaces) on background threads, once per
+// process; a plug-in calls it as it loads. The typefaces only where nothing else in the process's
+// JUCE uses fonts before the editor opens: not in the Standalone, whose window shows at once.
+void prepareEditorAhead(bool withTypefaces);
+// Waits for that background work, if it still runs: the module may be unloaded next.
+void finishEditorPreparation();
+
 } // namespace qo::plugins::qodelay

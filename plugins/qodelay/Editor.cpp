@@ -3,9 +3,11 @@
 #include "plugins/qodelay/CreateEditor.h"
 
 #include "gui/ControlNames.h"
+#include "gui/TypefaceCache.h"
 #include "gui/WineRepaintPump.h"
 #include "gui/porzellan/Front.h"
 #include "gui/porzellan/LevelMetersView.h"
+#include "gui/porzellan/PanelPhotographs.h"
 #include "plugins/qodelay/DelayTheme.h"
 #include "plugins/qodelay/TapsView.h"
 
@@ -44,7 +46,21 @@ Editor::~Editor()
 juce::AudioProcessorEditor* createEditor(core::ProcessorBase& processor, core::LevelMeter& inputMeter,
                                          core::LevelMeter& outputMeter)
 {
+    gui::TypefaceCache::waitForPreload();
     return new Editor(processor, inputMeter, outputMeter);
+}
+
+void prepareEditorAhead(bool withTypefaces)
+{
+    gui::porzellan::PanelPhotographs::instance().startDecoding();
+    if (withTypefaces)
+        gui::TypefaceCache::preload();
+}
+
+void finishEditorPreparation()
+{
+    gui::porzellan::PanelPhotographs::finishDecoding();
+    gui::TypefaceCache::waitForPreload();
 }
 
 } // namespace qo::plugins::qodelay

@@ -45,6 +45,16 @@ Processor::Processor()
 {
     toneFilter.type = core::StateVariableFilter::lowPass;
     lowCutFilter.type = core::StateVariableFilter::highPass;
+    // Only a plug-in a host loads opens an editor; the renderer and the tests make processors
+    // by the thousand and never show one.
+    if (wrapperType != wrapperType_Undefined)
+        prepareEditorAhead(wrapperType != wrapperType_Standalone);
+}
+
+Processor::~Processor()
+{
+    if (wrapperType != wrapperType_Undefined)
+        finishEditorPreparation();
 }
 
 Processor::ParameterValue Processor::parameterValue(const char* id)

@@ -20,6 +20,7 @@ class Processor : public core::ProcessorBase
 {
 public:
     Processor();
+    ~Processor() override;
 
     void prepareProcessing(double sampleRate, int maximumBlockSize) override;
     void processAudio(juce::AudioBuffer<float>& buffer) override;

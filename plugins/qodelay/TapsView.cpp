@@ -30,7 +30,8 @@ float normalise(float v, float from, float to)
 }
 } // namespace
 
-TapsView::Input::Input(const std::atomic<float>* v, float f) : value(v), fallback(f)
+TapsView::Input::Input(const std::atomic<float>* v, float f, juce::AudioProcessorParameter* p)
+    : value(v), fallback(f), parameter(p)
 {
     static const std::atomic<float> zero{0.0f};
     if (value == nullptr)
@@ -42,7 +43,7 @@ TapsView::Input TapsView::Input::of(juce::AudioProcessorValueTreeState& tree, co
     auto* parameter = tree.getParameter(id);
     const auto fallback =
         parameter != nullptr ? parameter->convertFrom0to1(parameter->getDefaultValue()) : 0.0f;
-    return Input(tree.getRawParameterValue(id), fallback);
+    return Input(tree.getRawParameterValue(id), fallback, parameter);
 }
 
 float TapsView::Input::get() const
@@ -54,13 +55,16 @@ float TapsView::Input::get() const
 TapsView::TapsView(const gui::porzellan::Data& d, gui::porzellan::WindowSpec s, Input time, Input sync,
                    Input feedback, Input pingpong)
     : WindowView(d, std::move(s)), timeValue(time), syncValue(sync), feedbackValue(feedback),
-      pingpongValue(pingpong)
+      pingpongValue(pingpong),
+      watcher(
+          {time.getParameter(), sync.getParameter(), feedback.getParameter(), pingpong.getParameter()},
+          [this] { update(); }, minGapMs)
 {
     setInterceptsMouseClicks(false, false);
-    startTimer(periodMs);
+    update();
 }
 
-void TapsView::timerCallback()
+void TapsView::update()
 {
     bool changed = false;
     for (auto [input, last] :

@@ -10,6 +10,7 @@
 #include <future>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 using namespace std::chrono_literals;
 using qo::diag::DiagLog;
@@ -71,7 +72,14 @@ protected:
         if (freeze.editorOpen)
             log.editorOpened();
         log.registerProcessor("Qo Audio", "QoDelay");
-        EXPECT_EQ(ended.get_future().wait_for(10s), std::future_status::ready);
+        if (freeze.editorOpen)
+            EXPECT_EQ(ended.get_future().wait_for(10s), std::future_status::ready);
+        else
+        {
+            // Without an editor the watchdog sleeps: a hundred of its wakes pass without one look.
+            std::this_thread::sleep_for(100ms);
+            EXPECT_EQ(now.load(), start);
+        }
         log.deregisterProcessor();
         return logMessages(log.logFilePath());
     }

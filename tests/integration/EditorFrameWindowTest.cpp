@@ -201,6 +201,9 @@ juce::StringArray pluginLogLines()
         {
             juce::StringArray lines;
             lines.addLines(entry.loadFileAsString());
+            // The file ends with a line break, after which addLines gives an empty line that a
+            // count of the lines so far must not take for a written one.
+            lines.removeEmptyStrings();
             return lines;
         }
     }

@@ -50,10 +50,7 @@ protected:
                TapsView::Input(&feedback, 35.0f), TapsView::Input(&pingpong))
     {
         for (auto* v : {&view, &bare})
-        {
-            v->stopTimer();
             v->place({0.0f, 0.0f}, {0, 0, 640, 496});
-        }
     }
 
     void set(const Settings& s)
@@ -166,7 +163,6 @@ TEST_F(TapsViewTest, AMissingTimeParameterReadsZeroSoTheEchoesComeEveryMilliseco
     std::atomic<float> syncOff{0.0f}, loud{95.0f}, off{0.0f};
     TapsView missing(data, *data.findWindow("taps"), TapsView::Input(), TapsView::Input(&syncOff),
                      TapsView::Input(&loud), TapsView::Input(&off));
-    missing.stopTimer();
     missing.place({0.0f, 0.0f}, {0, 0, 640, 496});
     const auto pattern = missing.pattern();
     ASSERT_EQ(pattern.taps.size(), 24u);

@@ -3,6 +3,7 @@
 
 #include "gui/porzellan/LevelMetersView.h"
 #include "gui/porzellan/LayoutAssets.h"
+#include "tests/gui/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,51 @@ TEST_F(LevelMetersViewTest, TheHoldLineStaysForOneAndAHalfSecondsThenFalls)
     // A click drops it to the floor at once.
     click();
     EXPECT_FLOAT_EQ(in().holdDb, floorDb);
+}
+
+TEST_F(LevelMetersViewTest, RestsAtTheFloorUntilASoundWakesItAndThenFallsAndHoldsAsEver)
+{
+    run(100.0);
+    ASSERT_TRUE(view.isResting());
+
+    // Resting glances repaint nothing, also with noise below the floor.
+    view.setVisible(true); // repaints of an invisible component go nowhere
+    auto& recorder = qo::test::RepaintRecorder::installOn(view);
+    feed(input, gainOf(-70.0f));
+    for (int i = 0; i < 10; ++i)
+        tick(LevelMetersView::restingPeriodMs);
+    EXPECT_TRUE(view.isResting());
+    EXPECT_TRUE(recorder.areas.empty() && !recorder.wholeComponent);
+
+    // A sound wakes it at the next glance; then the usual ballistics, and rest only at the floor.
+    feed(input, 1.0f);
+    tick(LevelMetersView::restingPeriodMs);
+    EXPECT_FALSE(view.isResting());
+    EXPECT_FLOAT_EQ(in().peakDb, 0.0f);
+    EXPECT_FALSE(recorder.areas.empty());
+    const auto woke = now;
+    while (now - woke < 1500.0)
+    {
+        EXPECT_FLOAT_EQ(in().holdDb, 0.0f) << "at " << now - woke << " ms";
+        tick(33.0);
+    }
+    // The hold falls 61 dB at 30 dB/s: about 2 s more.
+    run(1950.0);
+    EXPECT_FALSE(view.isResting());
+    EXPECT_GT(in().holdDb, floorDb);
+    run(150.0);
+    EXPECT_TRUE(view.isResting());
+    EXPECT_FLOAT_EQ(in().holdDb, floorDb);
+    EXPECT_FLOAT_EQ(in().rmsDb, floorDb);
+
+    // A clip wakes it too, and stays lit.
+    juce::AudioBuffer<float> hot(2, 16);
+    hot.clear();
+    hot.setSample(0, 3, 1.4f);
+    input.measure(hot);
+    tick(LevelMetersView::restingPeriodMs);
+    EXPECT_FALSE(view.isResting());
+    EXPECT_TRUE(in().clipShown);
 }
 
 TEST_F(LevelMetersViewTest, TheLouderChannelOfEachMeterIsShown)

@@ -1,10 +1,12 @@
 #include "gui/porzellan/Plate.h"
 #include "gui/porzellan/LanczosResampler.h"
+#include "gui/porzellan/LayoutAssets.h"
 #include "tests/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 using qo::gui::porzellan::LanczosResampler;
@@ -25,6 +27,97 @@ juce::Image solid(int w, int h, juce::Colour colour, juce::Image::PixelFormat fo
 
 // Paints the face over a logical area of w × h through a context whose physical pixels are
 // scale times as many.
+// The three-lobe Lanczos filter written out plainly, one output pixel at a time: what the panel's
+// pictures were made with before the resampler was made fast, and must stay byte for byte.
+void referenceResample(const juce::Image& source, juce::Image& target, juce::Rectangle<int> region)
+{
+    struct Taps
+    {
+        int first = 0;
+        std::vector<float> weights;
+    };
+    const auto axis = [](int sourceLength, int outputLength, int from, int to)
+    {
+        std::vector<Taps> taps((std::size_t)(to - from));
+        const double ratio = (double)sourceLength / (double)outputLength;
+        const double spread = std::max(ratio, 1.0);
+        for (int i = from; i < to; ++i)
+        {
+            const double centre = ((double)i + 0.5) * ratio;
+            const int first = std::max(0, (int)std::floor(centre - 3.0 * spread + 0.5));
+            const int end = std::min(sourceLength, (int)std::floor(centre + 3.0 * spread + 0.5));
+            auto& t = taps[(std::size_t)(i - from)];
+            t.first = first;
+            double sum = 0.0;
+            for (int j = first; j < end; ++j)
+            {
+                const auto w = LanczosResampler::weight(std::abs(((double)j + 0.5 - centre) / spread));
+                t.weights.push_back(w);
+                sum += w;
+            }
+            if (sum != 0.0)
+                for (auto& w : t.weights)
+                    w = (float)(w / sum);
+        }
+        return taps;
+    };
+    const auto columns = axis(source.getWidth(), target.getWidth(), region.getX(), region.getRight());
+    const auto rows = axis(source.getHeight(), target.getHeight(), region.getY(), region.getBottom());
+    const int rowFirst = rows.front().first;
+    const int rowEnd = rows.back().first + (int)rows.back().weights.size();
+    const int width = region.getWidth();
+    const juce::Image::BitmapData in(source, juce::Image::BitmapData::readOnly);
+    std::vector<float> filtered((std::size_t)(rowEnd - rowFirst) * (std::size_t)width * 3);
+    for (int y = rowFirst; y < rowEnd; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto& t = columns[(std::size_t)x];
+            float r = 0, g = 0, b = 0;
+            for (size_t k = 0; k < t.weights.size(); ++k)
+            {
+                const auto c = in.getPixelColour(t.first + (int)k, y);
+                r += t.weights[k] * c.getRed();
+                g += t.weights[k] * c.getGreen();
+                b += t.weights[k] * c.getBlue();
+            }
+            auto* out =
+                filtered.data() + ((std::size_t)(y - rowFirst) * (std::size_t)width + (std::size_t)x) * 3;
+            out[0] = r;
+            out[1] = g;
+            out[2] = b;
+        }
+    const auto toByte = [](float v) { return (juce::uint8)juce::jlimit(0, 255, (int)std::lround(v)); };
+    for (int y = 0; y < region.getHeight(); ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto& t = rows[(std::size_t)y];
+            float r = 0, g = 0, b = 0;
+            for (size_t k = 0; k < t.weights.size(); ++k)
+            {
+                const auto* c =
+                    filtered.data() +
+                    ((std::size_t)(t.first + (int)k - rowFirst) * (std::size_t)width + (std::size_t)x) * 3;
+                r += t.weights[k] * c[0];
+                g += t.weights[k] * c[1];
+                b += t.weights[k] * c[2];
+            }
+            target.setPixelAt(region.getX() + x, region.getY() + y,
+                              juce::Colour(toByte(r), toByte(g), toByte(b)));
+        }
+}
+
+// The first pixel at which two pictures differ, or "" when every pixel matches.
+std::string firstDifference(const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return std::to_string(x) + ", " + std::to_string(y) + ": " +
+                       a.getPixelAt(x, y).toString().toStdString() + " against " +
+                       b.getPixelAt(x, y).toString().toStdString();
+    return {};
+}
+
 juce::Image paint(Plate& plate, int w, int h, float scale = 1.0f)
 {
     juce::Image image(juce::Image::ARGB, std::max(1, (int)std::ceil((float)w * scale)),
@@ -234,6 +327,30 @@ TEST(LanczosResampling, ARegionLeavesTheRestOfTheTargetAlone)
     EXPECT_TRUE(allPixels(target, {10, 10, 20, 20}, lit, 0));
     EXPECT_EQ(target.getPixelAt(9, 9), unlit);
     EXPECT_EQ(target.getPixelAt(30, 30), unlit);
+}
+
+TEST(LanczosResampling, ThePanelPhotographAtEveryWindowSizeIsTheFilterByteForByte)
+{
+    // The unlit photograph converted as the plate converts it, to every size a window takes,
+    // and the parts a lit state box re-resamples.
+    const auto photograph = qo::gui::porzellan::loadLayoutAssets().plate0;
+    ASSERT_TRUE(photograph.isValid());
+    const auto rgb = photograph.convertedToFormat(juce::Image::RGB);
+    for (const auto& size : {juce::Point<int>(480, 372), {640, 496}, {960, 744}, {1280, 992}, {2560, 1984}})
+    {
+        auto fast = solid(size.x, size.y, juce::Colours::black);
+        auto plain = solid(size.x, size.y, juce::Colours::black);
+        LanczosResampler::resample(rgb, fast);
+        referenceResample(rgb, plain, plain.getBounds());
+        EXPECT_EQ(firstDifference(fast, plain), "") << size.toString();
+
+        const juce::Rectangle<int> part(size.x / 3, size.y / 5, size.x / 7, 9);
+        auto fastPart = solid(size.x, size.y, juce::Colours::black, juce::Image::ARGB);
+        auto plainPart = solid(size.x, size.y, juce::Colours::black, juce::Image::ARGB);
+        LanczosResampler::resample(rgb, fastPart, part);
+        referenceResample(rgb, plainPart, part);
+        EXPECT_EQ(firstDifference(fastPart, plainPart), "") << size.toString() << " in " << part.toString();
+    }
 }
 
 } // namespace

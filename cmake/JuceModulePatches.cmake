@@ -1,0 +1,58 @@
+# Two of JUCE's own modules are compiled from copies of Debian's JUCE 7.0.5 modules with the
+# patches below applied, for the plug-in, the Standalone, the tests and the tools alike (the
+# plug-in client's wrappers have JuceClientPatches.cmake); the system's files stay untouched, and
+# the build stops with a clear message when a patch no longer applies to the installed JUCE.
+#
+# - timer-thread-sleeps.patch (juce_events): JUCE's timer thread woke at least every 100 ms, with
+#   or without timers, so a loaded plug-in that had ever started a timer woke its host ten times a
+#   second for good. It now sleeps until the first timer is due, or with no timer until one
+#   starts; a timer started while it sleeps counts from its own start (Timer::TimerThread: run,
+#   addTimer, resetTimerCounter, getTimeUntilFirstTimer).
+# - linux-vblank-timer-sleeps.patch (juce_gui_basics): every JUCE window on Linux ran a timer at
+#   the display's rate (100 Hz where the display names none) for its whole life, to flush
+#   repaints, so an open editor showing a still picture woke its host a hundred times a second.
+#   The timer now stops once nothing is left to paint and no vblank listener waits, and a repaint
+#   starts it again (LinuxComponentPeer: repaint, onVBlank; LinuxRepaintManager: isIdle).
+find_program(QO_PATCH patch REQUIRED)
+
+# Copies module into the build folder with patch applied to its file patchedFile, and points
+# the module's target at the copy. The module's sources include their files relatively, so the
+# whole module lies next to them; its headers are still reached by their system path by every
+# other file, and they are the same files. Copies are written only when different, so that an
+# unchanged result rebuilds nothing.
+function(qo_patch_juce_module module patch patchedFile)
+    set(source "${JUCE_MODULES_DIR}/${module}")
+    set(copy "${CMAKE_BINARY_DIR}/patched-juce/${module}")
+    set(scratch "${CMAKE_BINARY_DIR}/patched-juce/${module}-scratch")
+
+    file(REMOVE_RECURSE "${scratch}")
+    get_filename_component(folder "${scratch}/${patchedFile}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    file(COPY_FILE "${source}/${patchedFile}" "${scratch}/${patchedFile}")
+    execute_process(COMMAND "${QO_PATCH}" --batch --forward --silent -p1 -d "${scratch}" -i "${patch}"
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "A JUCE ${module} patch does not apply to this JUCE: check ${patch}")
+    endif()
+
+    file(GLOB_RECURSE files RELATIVE "${source}" "${source}/*")
+    foreach(path IN LISTS files)
+        get_filename_component(folder "${copy}/${path}" DIRECTORY)
+        file(MAKE_DIRECTORY "${folder}")
+        if(path STREQUAL patchedFile)
+            file(COPY_FILE "${scratch}/${path}" "${copy}/${path}" ONLY_IF_DIFFERENT)
+        else()
+            file(COPY_FILE "${source}/${path}" "${copy}/${path}" ONLY_IF_DIFFERENT)
+        endif()
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch}" "${source}/${patchedFile}")
+
+    get_target_property(sources ${module} INTERFACE_SOURCES)
+    list(TRANSFORM sources REPLACE "^${source}/" "${copy}/")
+    set_target_properties(${module} PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction()
+
+qo_patch_juce_module(juce_events "${CMAKE_SOURCE_DIR}/cmake/patches/timer-thread-sleeps.patch"
+                     "timers/juce_Timer.cpp")
+qo_patch_juce_module(juce_gui_basics "${CMAKE_SOURCE_DIR}/cmake/patches/linux-vblank-timer-sleeps.patch"
+                     "native/juce_linux_Windowing.cpp")
