@@ -43,6 +43,7 @@ set(QO_TEST_SOURCES
     tests/gui/porzellan/PresetTextSkinTest.cpp
     tests/qodelay/ConcurrencyTest.cpp
     tests/qodelay/FastPathTest.cpp
+    tests/qodelay/OutputFingerprintTest.cpp
     tests/qodelay/ProcessorTest.cpp
     tests/qodelay/RealtimeSafetyTest.cpp
     tests/tools/RendererTest.cpp
@@ -73,7 +74,7 @@ gtest_discover_tests(qodelay-tests
 # Processors with AVX2 run the delay's wide loop; the SSE2 loop that the others run is
 # checked again with the wide one turned off.
 add_test(NAME fast-path-sse2
-    COMMAND qodelay-tests --gtest_filter=FastPath.*:RealtimeSafety.*:ProcessorTest.*)
+    COMMAND qodelay-tests --gtest_filter=FastPath.*:RealtimeSafety.*:ProcessorTest.*:OutputFingerprint.*)
 set_tests_properties(fast-path-sse2 PROPERTIES
     ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home;QODELAY_NO_AVX2=1")
 
