@@ -17,6 +17,9 @@ struct Levels
     double sumOfSquares = 0.0;
 };
 
+// Blocks shorter than this are summed one sample at a time.
+constexpr int shortBlock = 8;
+
 // The samples from i on, one by one.
 void addRest(Levels& levels, const float* x, int i, int n) noexcept
 {
@@ -124,11 +127,18 @@ void LevelMeter::measure(const juce::AudioBuffer<float>& buffer) noexcept
         if (!buffer.hasBeenCleared() && n > 0)
         {
             const float* x = buffer.getReadPointer(c);
+            Levels levels;
+            // A short block is over before the vector loops would start.
+            if (n < shortBlock)
+                addRest(levels, x, 0, n);
+            else
+            {
 #if QO_WIDE_VECTORS
-            const Levels levels = wideVectors ? wideLevelsOf(x, n) : levelsOf(x, n);
+                levels = wideVectors ? wideLevelsOf(x, n) : levelsOf(x, n);
 #else
-            const Levels levels = levelsOf(x, n);
+                levels = levelsOf(x, n);
 #endif
+            }
             blockPeak = levels.peak;
             blockRms = (float)std::sqrt(levels.sumOfSquares / n);
         }

@@ -82,6 +82,8 @@ void Processor::prepareProcessing(double rate, int maximumBlockSize)
     mixRamp.setCurrentAndTargetValue(mixValue.get() * 0.01f);
 
     lastLeft = lastRight = 0.0f;
+    delayTargetValid = false;
+    toneFilterValid = false;
     updateDelayTarget();
 
     // Runs the lines' start-up move from 4 samples to the target to its end, so audio starts
@@ -112,8 +114,16 @@ void Processor::readHostTempo() noexcept
 
 void Processor::updateDelayTarget() noexcept
 {
+    // The target follows only these three; most blocks leave them as they were.
     const int sync = (int)syncValue.get();
-    double ms = timeValue.get();
+    const float time = timeValue.get();
+    if (delayTargetValid && sync == delayTargetInputs.sync && time == delayTargetInputs.time &&
+        hostTempo == delayTargetInputs.tempo)
+        return;
+    delayTargetInputs = {time, sync, hostTempo};
+    delayTargetValid = true;
+
+    double ms = time;
     if (sync >= 1 && sync < (int)params::noteValues.size())
         ms = 60000.0 / hostTempo * params::noteValues[(std::size_t)sync].beats;
 
@@ -126,11 +136,17 @@ void Processor::updateDelayTarget() noexcept
 
 void Processor::updateToneFilter() noexcept
 {
-    toneFilter.cutoff = juce::jlimit(5.0f, (float)(0.49 * sampleRate), toneValue.get());
+    // The coefficients follow the cutoff alone (a tangent and the four-frame weights), so a
+    // block whose tone has not moved keeps them.
+    const float cutoff = juce::jlimit(5.0f, (float)(0.49 * sampleRate), toneValue.get());
+    if (toneFilterValid && cutoff == toneFilter.cutoff)
+        return;
+    toneFilter.cutoff = cutoff;
     toneFilter.q = toneQ;
     toneFilter.type = core::StateVariableFilter::lowPass;
     toneFilter.updateCoefficients();
     feedbackFilters.update(toneFilter, lowCutFilter);
+    toneFilterValid = true;
 }
 
 void Processor::processAudio(juce::AudioBuffer<float>& buffer)
@@ -251,10 +267,11 @@ Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexce
     HeldValue mix{mixRamp.getTargetValue()};
 
     // The prepared drive and blend make the saturator a plain tanh, which the block loop
-    // assumes.
+    // assumes. Fewer than four frames leave it nothing to do but set up.
     if constexpr (!std::is_same_v<Line, ChangingLine>)
     {
-        if (line.readAheadLimit() >= blockReadAhead && saturationDrive == 1.0f && saturationBlend == 1.0f)
+        if (n >= 4 && line.readAheadLimit() >= blockReadAhead && saturationDrive == 1.0f &&
+            saturationBlend == 1.0f)
         {
 #if QO_WIDE_VECTORS
             if constexpr (std::is_same_v<Line, core::StereoDelayLine::SteadyRun>)

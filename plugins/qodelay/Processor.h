@@ -103,6 +103,16 @@ private:
     core::BypassFader bypassFader;
     double sampleRate = 44100.0;
     double hostTempo = 120.0;
+    // What the delay target and the tone filter were last worked out from; cleared by prepare.
+    struct DelayTargetInputs
+    {
+        float time;
+        int sync;
+        double tempo;
+    };
+    DelayTargetInputs delayTargetInputs{};
+    bool delayTargetValid = false;
+    bool toneFilterValid = false;
     float lastLeft = 0.0f;
     float lastRight = 0.0f;
     std::atomic<float> currentDelayMs{350.0f};
