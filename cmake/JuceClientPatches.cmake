@@ -17,12 +17,23 @@
 #   the range's units, no mbox without an address, program presets only with programs to choose
 #   from, and a state that holds parameter values (the form of our factory presets, see
 #   Lv2Presets.cmake) sets those parameters.
+# - vst3-process-in-place.patch (JuceVST3Component::processAudio, and a new referToHostBuffers
+#   beside it): each block copied the channel maps, which hold a std::vector, so the wrapper
+#   allocated and freed on the audio thread, and copied the host's channels into scratch
+#   channels and back. With one input and one output bus in the processor's own channel order
+#   (mono or stereo) the processor now works in place on the host's output channels; every other
+#   layout, an inactive bus or a missing or shared channel pointer takes JUCE's own way.
+# - lv2-bypass-on-change.patch (LV2PluginInstance::run): the run callback set the bypass
+#   parameter from the lv2:enabled port on every block, taking the parameter's listener locks
+#   and notifying every listener; it now sets it only when the port's value differs.
 find_program(QO_PATCH patch REQUIRED)
 
 set(QO_CLIENT_PATCHES
     "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-state-trailer-size.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/linux-message-thread-sleeps.patch"
-    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-ttl-as-hosts-read-it.patch")
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-ttl-as-hosts-read-it.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-process-in-place.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-bypass-on-change.patch")
 
 set(QO_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(QO_CLIENT_COPY "${CMAKE_BINARY_DIR}/patched-juce/juce_audio_plugin_client")
