@@ -2,7 +2,10 @@
 // for counting instructions per block under callgrind (scripts/block-cost.sh reads the
 // counts of the wrapper's entry and of our processBlock out of the profile).
 //
-// qodelay-block-cost <VST3|LV2> <block length> <blocks>
+// qodelay-block-cost <VST3|LV2> <block length> <blocks> [automated]
+//
+// With "automated", the time moves between 300 and 420 ms from block to block, as a host
+// automating it sends it.
 
 #include "tools/TempoPlayHead.h"
 #include "tools/host/PluginHost.h"
@@ -12,14 +15,15 @@
 
 int main(int argc, char* argv[])
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
     {
-        std::fprintf(stderr, "usage: qodelay-block-cost <VST3|LV2> <block length> <blocks>\n");
+        std::fprintf(stderr, "usage: qodelay-block-cost <VST3|LV2> <block length> <blocks> [automated]\n");
         return 2;
     }
     const juce::String format = argv[1];
     const int block = std::atoi(argv[2]);
     const int blocks = std::atoi(argv[3]);
+    const bool automated = argc == 5 && juce::String(argv[4]) == "automated";
     constexpr double rate = 48000.0;
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -39,6 +43,12 @@ int main(int argc, char* argv[])
     instance->setPlayConfigDetails(2, 2, rate, block);
     instance->prepareToPlay(rate, block);
 
+    juce::AudioProcessorParameter* time = nullptr;
+    for (auto* parameter : instance->getParameters())
+        if (parameter->getName(100) == "Time")
+            time = parameter;
+    const float times[2] = {time->getValueForText("300"), time->getValueForText("420")};
+
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
     juce::Random random(7);
@@ -47,6 +57,8 @@ int main(int argc, char* argv[])
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < block; ++i)
                 buffer.setSample(c, i, (random.nextFloat() - 0.5f) * 0.5f);
+        if (automated)
+            time->setValueNotifyingHost(times[b % 2]);
         instance->processBlock(buffer, midi);
     }
     instance->releaseResources();
