@@ -127,6 +127,18 @@ std::vector<Scene> scenes()
                    }});
     all.push_back({"Drums - Perc Pingpong 1/8", 1, {}});
     all.push_back({"Guitar - Dub Tape", 1, {}});
+    all.push_back({"Creative - Runaway 90", 1,
+                   [](Processor& p, auto&, int start)
+                   {
+                       if (start > 0 && crossed(start, 1024))
+                           set(p, "time", (start / 1024) % 2 == 0 ? 380.0f : 250.0f);
+                   }});
+    all.push_back({"Drums - Perc Pingpong 1/8", 1,
+                   [](Processor&, qo::tools::TempoPlayHead& head, int start)
+                   {
+                       if (crossed(start, 1024))
+                           head.bpm = 100.0 + 11.0 * (start / 1024 % 3);
+                   }});
     return all;
 }
 
@@ -146,15 +158,15 @@ TEST(OutputFingerprint, EveryPresetAndBlockLengthRendersAsRecorded)
         int block, prepared;
         std::uint64_t wide, sse2; // with the AVX2 loop, and with the SSE2 loop
     } rows[] = {
-        {1, 1, 11091521374573961191ull, 11091521374573961191ull},
-        {8, 8, 13528548216553385299ull, 7817668457918208424ull},
-        {32, 32, 13715043726624431487ull, 12262093555382674954ull},
-        {37, 64, 14160672762568706142ull, 17347122656267338711ull},
-        {64, 64, 15174003932618161276ull, 11307945653056798644ull},
-        {128, 128, 2362827875187399269ull, 16359445931103842168ull},
-        {512, 512, 18191029315562238955ull, 17195689207488420529ull},
-        {1300, 512, 9960183843786178428ull, 4144581551247801175ull},
-        {4096, 4096, 9480198297449186969ull, 10511397588049360945ull},
+        {1, 1, 4231418352785491750ull, 4231418352785491750ull},
+        {8, 8, 2828212531616771074ull, 14703847524223468261ull},
+        {32, 32, 9820271950892251550ull, 611387380901430487ull},
+        {37, 64, 15581214144070904964ull, 6822327716673949146ull},
+        {64, 64, 221133936643147417ull, 14036125878736121201ull},
+        {128, 128, 663235115195737844ull, 10898814370644197109ull},
+        {512, 512, 9150416838027674234ull, 15392274306289756544ull},
+        {1300, 512, 2988025126561820980ull, 14985270283875150916ull},
+        {4096, 4096, 4369067844209177304ull, 17012613276879158604ull},
     };
     for (const auto& row : rows)
         EXPECT_EQ(fingerprintOf(row.block, row.prepared), qo::core::hasWideVectors() ? row.wide : row.sse2)
