@@ -7,6 +7,7 @@
 #include "plugins/qodelay/Parameters.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -283,6 +284,15 @@ Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexce
                     return runDelayWide<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
                 }
             }
+            if constexpr (std::is_same_v<Line, core::StereoDelayLine::FadeRun>)
+            {
+                if (wideVectors)
+                {
+                    if (held)
+                        return runDelayWideFade<pingpong, stereo>(line, left, right, n, feedback, mix);
+                    return runDelayWideFade<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
+                }
+            }
 #endif
             if (held)
                 return runDelayBlocks<pingpong, stereo>(line, left, right, n, feedback, mix);
@@ -489,6 +499,88 @@ Processor::runDelayWide(core::StereoDelayLine::SteadyRun line, float* left, floa
             line.writePair(written.low());
             line.writePair(written.high());
         }
+
+        storeMixed<stereo>(left + i, right + i, inLeft, inRight, w, s.low(), s.high());
+    }
+
+    core::StateVariableFilter::CascadeBlock::endWide(filters, toneFilter, lowCutFilter);
+    feedbackGain = feedback;
+    mixGain = mix;
+    lastLeft = saturated.high().second().left();
+    lastRight = saturated.high().second().right();
+    if (i < n)
+        return runDelaySamples<pingpong, stereo>(line, left + i, right + i, n - i, feedbackGain, mixGain);
+    return line;
+}
+
+// runDelayBlocks over a cross-fade in four frames per register, every step the same float
+// operation as there in the same order and none fused, so that it renders the same bits: a
+// fade that took the fused steps of runDelayWide would round otherwise than the fades on
+// processors without AVX2 and than before.
+template <bool pingpong, bool stereo, typename Gain>
+QO_WIDE_FUNCTION core::StereoDelayLine::FadeRun
+Processor::runDelayWideFade(core::StereoDelayLine::FadeRun line, float* left, float* right, int n,
+                            Gain& feedbackGain, Gain& mixGain) noexcept
+{
+    using core::Float4;
+    using core::Float8;
+
+    auto feedback = feedbackGain;
+    auto mix = mixGain;
+    auto filters = feedbackFilters.startWide(toneFilter, lowCutFilter);
+    const auto lastFrame = core::StereoFrame::of(lastLeft, lastRight);
+    const Float4 last = Float4::of(lastFrame, lastFrame);
+    Float8 saturated = Float8::of(last, last);
+    const auto weightsOf = [](const core::StereoDelayLine::ReadPoint& point) QO_WIDE_LAMBDA
+    {
+        return std::array<Float8, 4>{Float8::all(point.weights[0]), Float8::all(point.weights[1]),
+                                     Float8::all(point.weights[2]), Float8::all(point.weights[3])};
+    };
+    const auto fromWeights = weightsOf(line.from);
+    const auto toWeights = weightsOf(line.to);
+    const auto read = [](const std::array<Float8, 4>& w, const float* x) QO_WIDE_LAMBDA
+    {
+        return w[0] * Float8::load(x) + w[1] * Float8::load(x - 2) + w[2] * Float8::load(x - 4) +
+               w[3] * Float8::load(x - 6);
+    };
+    // Each of four curve values for both channels of its frame.
+    const auto curve = [](const float* four) QO_WIDE_LAMBDA
+    {
+        const Float4 values = Float4::load(four);
+        return Float8::interleave(values, values);
+    };
+    const Float4 one = Float4::all(1.0f);
+
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const Float8 leaving = read(fromWeights, line.takeFourFromReads());
+        const Float8 arriving = read(toWeights, line.takeFourToReads());
+        const int at = line.takeFourPositions();
+        const Float8 faded = leaving * curve(line.fadeOut + at) + arriving * curve(line.fadeIn + at);
+        const Float8 filtered = filters.stepExact(faded);
+
+        const Float4 inLeft = Float4::load(left + i);
+        const Float4 inRight = stereo ? Float4::load(right + i) : inLeft;
+        const Float4 fb = nextFour(feedback);
+        const Float4 w = nextFour(mix);
+
+        const Float8 s = core::exactFastTanh(filtered);
+        const Float8 before = Float8::frameBefore(saturated, s);
+        saturated = s;
+
+        Float8 written;
+        if constexpr (pingpong)
+        {
+            const Float4 mid = (inLeft + inRight) * Float4::all(0.5f);
+            written =
+                Float8::interleave(mid, Float4::all(0.0f)) + Float8::interleave(fb, one) * before.swapPairs();
+        }
+        else
+            written = Float8::interleave(inLeft, inRight) + Float8::interleave(fb, fb) * before;
+        written = written.finiteOrZero();
+        line.writePair(written.low());
+        line.writePair(written.high());
 
         storeMixed<stereo>(left + i, right + i, inLeft, inRight, w, s.low(), s.high());
     }
