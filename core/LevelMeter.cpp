@@ -116,10 +116,47 @@ void LevelMeter::raise(std::atomic<float>& stored, float value) noexcept
     }
 }
 
+#if QO_STEREO_FRAME_SSE2
+void LevelMeter::measureShort(const float* left, const float* right, int channels, int n) noexcept
+{
+    // Both channels in the two lanes of one register: the same steps as addRest, once.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 peaks = _mm_setzero_ps();
+    __m128d sums = _mm_setzero_pd();
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
+        // maxps returns its second operand when the first is NaN, as std::max keeps its first.
+        peaks = _mm_max_ps(_mm_and_ps(x, magnitude), peaks);
+        const __m128d wide = _mm_cvtps_pd(x);
+        sums = _mm_add_pd(sums, _mm_mul_pd(wide, wide));
+    }
+    float blockPeak[4];
+    _mm_storeu_ps(blockPeak, peaks);
+    double blockRms[2];
+    _mm_storeu_pd(blockRms, _mm_sqrt_pd(_mm_div_pd(sums, _mm_set1_pd((double)n))));
+    for (int c = 0; c < channels; ++c)
+    {
+        raise(peak[(size_t)c], blockPeak[c]);
+        raise(rms[(size_t)c], (float)blockRms[c]);
+        if (blockPeak[c] > 1.0f)
+            clip.store(true, std::memory_order_relaxed);
+    }
+}
+#endif
+
 void LevelMeter::measure(const juce::AudioBuffer<float>& buffer) noexcept
 {
     const int channels = juce::jmin(2, buffer.getNumChannels());
     const int n = buffer.getNumSamples();
+#if QO_STEREO_FRAME_SSE2
+    if (n > 0 && n < shortBlock && channels > 0 && !buffer.hasBeenCleared())
+    {
+        const float* left = buffer.getReadPointer(0);
+        measureShort(left, channels > 1 ? buffer.getReadPointer(1) : left, channels, n);
+        return;
+    }
+#endif
     for (int c = 0; c < channels; ++c)
     {
         float blockPeak = 0.0f;

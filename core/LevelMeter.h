@@ -27,6 +27,8 @@ public:
 
 private:
     static void raise(std::atomic<float>& stored, float value) noexcept;
+    // Blocks too short for the vector loops, both channels at once.
+    void measureShort(const float* left, const float* right, int channels, int n) noexcept;
 
     std::array<std::atomic<float>, 2> peak{};
     std::array<std::atomic<float>, 2> rms{};

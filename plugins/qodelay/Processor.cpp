@@ -155,7 +155,9 @@ void Processor::processAudio(juce::AudioBuffer<float>& buffer)
     inputMeter.measure(buffer);
     const bool bypassed = getBypassParameter() != nullptr && getBypassParameter()->get();
     bypassFader.captureDry(buffer, bypassed);
-    readHostTempo();
+    // Only a synced time follows the tempo, and asking the play head is not free.
+    if (syncValue.get() >= 1.0f)
+        readHostTempo();
     updateDelayTarget();
     updateToneFilter();
     feedbackRamp.setTargetValue(feedbackValue.get() * 0.01f);
@@ -332,7 +334,7 @@ Line Processor::runDelaySamples(Line line, float* left, float* right, int n, Gai
         return core::StereoFrame::of(general(value.left()), general(value.right()));
     };
 
-    for (int i = 0; i < n; ++i)
+    const auto step = [&](int i) QO_ALWAYS_INLINE_LAMBDA
     {
         const float f = left[i];
         const float g = stereo ? right[i] : f;
@@ -357,7 +359,14 @@ Line Processor::runDelaySamples(Line line, float* left, float* right, int n, Gai
         left[i] = out.left();
         if constexpr (stereo)
             right[i] = out.right();
-    }
+    };
+    // A lone frame (hosts that split blocks at every automation point) gets its own copy
+    // without the loop, which would first set up registers it has no use for.
+    if (n == 1)
+        step(0);
+    else
+        for (int i = 0; i < n; ++i)
+            step(i);
 
     toneFilter.endStereoRun(tone);
     lowCutFilter.endStereoRun(lowCut);
