@@ -26,6 +26,11 @@
 # - lv2-bypass-on-change.patch (LV2PluginInstance::run): the run callback set the bypass
 #   parameter from the lv2:enabled port on every block, taking the parameter's listener locks
 #   and notifying every listener; it now sets it only when the port's value differs.
+# - lv2-play-head-on-demand.patch (PlayHead::invalidate, readNewInfo and getPosition): the run
+#   callback read the host's time:Position object into the play head's position on every block
+#   that carried one, some 300 instructions, whether or not the processor asked. The object is
+#   now copied as it comes and read on the block's first getPosition (an object over 512 bytes
+#   is read at once); what getPosition returns is unchanged.
 find_program(QO_PATCH patch REQUIRED)
 
 set(QO_CLIENT_PATCHES
@@ -33,7 +38,8 @@ set(QO_CLIENT_PATCHES
     "${CMAKE_SOURCE_DIR}/cmake/patches/linux-message-thread-sleeps.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-ttl-as-hosts-read-it.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-process-in-place.patch"
-    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-bypass-on-change.patch")
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-bypass-on-change.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-play-head-on-demand.patch")
 
 set(QO_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(QO_CLIENT_COPY "${CMAKE_BINARY_DIR}/patched-juce/juce_audio_plugin_client")

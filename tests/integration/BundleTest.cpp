@@ -3,6 +3,7 @@
 #include "tests/support/HostedParameters.h"
 #include "tests/support/ThreadWakeups.h"
 #include "tests/support/Vst3HostState.h"
+#include "tools/TempoPlayHead.h"
 #include "tools/host/BareLv2Host.h"
 #include "tools/host/PluginHost.h"
 
@@ -147,6 +148,48 @@ TEST_P(BundleTest, ImpulseComesBackAtTheDelay)
         if (std::abs(left[(size_t)i]) > 0.05f)
             first = i;
     EXPECT_EQ(first, 480);
+}
+
+TEST_P(BundleTest, SyncedTimeFollowsTheHostsTempoAndTurnsBackWhenUnsynced)
+{
+    // The prepared delay assumes 120 BPM; only the host's play head can move it to 150, where
+    // a sixteenth lasts 100 ms. Unsynced, the time knob's 10 ms holds whatever the tempo.
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    qo::tools::TempoPlayHead playHead(150.0);
+    instance->setPlayHead(&playHead);
+    setText(*instance, "Mix", "100");
+    setText(*instance, "Feedback", "0");
+    setText(*instance, "Time", "10");
+    instance->setPlayConfigDetails(2, 2, rate, block);
+    instance->prepareToPlay(rate, block);
+
+    const auto firstEcho = [&](int blocks)
+    {
+        runSilence(*instance, 8); // takes the changes in and lets the line's fade settle
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            if (b == 0)
+                buffer.setSample(0, 0, 1.0f), buffer.setSample(1, 0, 1.0f);
+            instance->processBlock(buffer, midi);
+            for (int i = 0; i < block; ++i)
+                if (std::abs(buffer.getSample(0, i)) > 0.05f)
+                    return b * block + i;
+        }
+        return -1;
+    };
+
+    setText(*instance, "Sync", "1/16");
+    EXPECT_EQ(firstEcho(12), 4800);
+    playHead.bpm = 100.0;
+    EXPECT_EQ(firstEcho(16), 7200);
+    setText(*instance, "Sync", "off");
+    EXPECT_EQ(firstEcho(3), 480);
+    instance->releaseResources();
+    instance->setPlayHead(nullptr);
 }
 
 TEST_P(BundleTest, StateSavedInOneInstanceRestoresInAnother)
