@@ -17,8 +17,9 @@ struct Levels
     double sumOfSquares = 0.0;
 };
 
-// Blocks shorter than this are summed one sample at a time.
-constexpr int shortBlock = 8;
+// Blocks shorter than this are summed one sample at a time: the wide loop takes sixteen
+// samples a step, and would only add its set-up and lane sums.
+constexpr int shortBlock = 16;
 
 // The samples from i on, one by one.
 void addRest(Levels& levels, const float* x, int i, int n) noexcept

@@ -84,10 +84,10 @@ TEST(LevelMeter, NotANumberLeavesThePeakOfTheOtherSamples)
 
 TEST(LevelMeter, ShortBlocksMeterEachChannelOnItsOwn)
 {
-    // Blocks under eight samples take both channels at once; mono must not read a second one.
+    // Blocks under sixteen samples take both channels at once; mono must not read a second one.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const int channels : {1, 2})
-        for (int n = 1; n < 8; ++n)
+        for (int n = 1; n < 16; ++n)
         {
             SCOPED_TRACE(testing::Message() << channels << " channels, " << n << " samples");
             juce::AudioBuffer<float> buffer(channels, n);
@@ -96,7 +96,7 @@ TEST(LevelMeter, ShortBlocksMeterEachChannelOnItsOwn)
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < n; ++i)
                 {
-                    const float x = (c == 0 ? 0.1f : -0.3f) * (float)(i + 1);
+                    const float x = (c == 0 ? 0.05f : -0.3f) * (float)(i + 1);
                     buffer.setSample(c, i, x);
                     sums[c] += (double)x * x;
                     peaks[c] = std::max(peaks[c], std::abs(x));
