@@ -17,10 +17,6 @@ struct Levels
     double sumOfSquares = 0.0;
 };
 
-// Blocks shorter than this are summed one sample at a time: the wide loop takes sixteen
-// samples a step, and would only add its set-up and lane sums.
-constexpr int shortBlock = 16;
-
 // The samples from i on, one by one.
 void addRest(Levels& levels, const float* x, int i, int n) noexcept
 {
@@ -117,9 +113,11 @@ void LevelMeter::raise(std::atomic<float>& stored, float value) noexcept
     }
 }
 
-#if QO_STEREO_FRAME_SSE2
 void LevelMeter::measureShort(const float* left, const float* right, int channels, int n) noexcept
 {
+    float blockPeak[4];
+    double blockRms[2];
+#if QO_STEREO_FRAME_SSE2
     // Both channels in the two lanes of one register: the same steps as addRest, once.
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     __m128 peaks = _mm_setzero_ps();
@@ -132,10 +130,17 @@ void LevelMeter::measureShort(const float* left, const float* right, int channel
         const __m128d wide = _mm_cvtps_pd(x);
         sums = _mm_add_pd(sums, _mm_mul_pd(wide, wide));
     }
-    float blockPeak[4];
     _mm_storeu_ps(blockPeak, peaks);
-    double blockRms[2];
     _mm_storeu_pd(blockRms, _mm_sqrt_pd(_mm_div_pd(sums, _mm_set1_pd((double)n))));
+#else
+    for (int c = 0; c < 2; ++c)
+    {
+        Levels levels;
+        addRest(levels, c == 0 ? left : right, 0, n);
+        blockPeak[c] = levels.peak;
+        blockRms[c] = std::sqrt(levels.sumOfSquares / n);
+    }
+#endif
     for (int c = 0; c < channels; ++c)
     {
         raise(peak[(size_t)c], blockPeak[c]);
@@ -144,20 +149,11 @@ void LevelMeter::measureShort(const float* left, const float* right, int channel
             clip.store(true, std::memory_order_relaxed);
     }
 }
-#endif
 
-void LevelMeter::measure(const juce::AudioBuffer<float>& buffer) noexcept
+void LevelMeter::measureBlock(const juce::AudioBuffer<float>& buffer) noexcept
 {
     const int channels = juce::jmin(2, buffer.getNumChannels());
     const int n = buffer.getNumSamples();
-#if QO_STEREO_FRAME_SSE2
-    if (n > 0 && n < shortBlock && channels > 0 && !buffer.hasBeenCleared())
-    {
-        const float* left = buffer.getReadPointer(0);
-        measureShort(left, channels > 1 ? buffer.getReadPointer(1) : left, channels, n);
-        return;
-    }
-#endif
     for (int c = 0; c < channels; ++c)
     {
         float blockPeak = 0.0f;
@@ -165,18 +161,11 @@ void LevelMeter::measure(const juce::AudioBuffer<float>& buffer) noexcept
         if (!buffer.hasBeenCleared() && n > 0)
         {
             const float* x = buffer.getReadPointer(c);
-            Levels levels;
-            // A short block is over before the vector loops would start.
-            if (n < shortBlock)
-                addRest(levels, x, 0, n);
-            else
-            {
 #if QO_WIDE_VECTORS
-                levels = wideVectors ? wideLevelsOf(x, n) : levelsOf(x, n);
+            const Levels levels = wideVectors ? wideLevelsOf(x, n) : levelsOf(x, n);
 #else
-                levels = levelsOf(x, n);
+            const Levels levels = levelsOf(x, n);
 #endif
-            }
             blockPeak = levels.peak;
             blockRms = (float)std::sqrt(levels.sumOfSquares / n);
         }

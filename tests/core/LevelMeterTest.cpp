@@ -111,7 +111,9 @@ TEST(LevelMeter, ShortBlocksMeterEachChannelOnItsOwn)
                 const float peak = c < channels ? peaks[c] : 0.0f;
                 EXPECT_EQ(meter.takePeak(c), peak);
                 if (!nanHere)
+                {
                     EXPECT_EQ(meter.takeRms(c), c < channels ? (float)std::sqrt(sums[c] / n) : 0.0f);
+                }
             }
             EXPECT_EQ(meter.isClipped(), channels == 2 && n >= 4);
         }
