@@ -301,6 +301,17 @@ Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexce
             return runDelayBlocks<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
         }
     }
+    // A lone frame (hosts that split blocks at every automation point) gets a copy of its own
+    // without the loop, whose set-up of registers would cost more than the frame.
+    using Ramp = decltype(feedbackRamp);
+    if (n == 1)
+    {
+        if (held)
+            return runDelaySamples<pingpong, stereo, Line, HeldValue, true>(line, left, right, 1, feedback,
+                                                                            mix);
+        return runDelaySamples<pingpong, stereo, Line, Ramp, true>(line, left, right, 1, feedbackRamp,
+                                                                   mixRamp);
+    }
     if (held)
         return runDelaySamples<pingpong, stereo>(line, left, right, n, feedback, mix);
     return runDelaySamples<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
@@ -308,7 +319,7 @@ Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexce
 
 // Both channels run as one StereoFrame through the line, the filters and the saturator. The
 // line comes and goes by value, so that its position stays in a register.
-template <bool pingpong, bool stereo, typename Line, typename Gain>
+template <bool pingpong, bool stereo, typename Line, typename Gain, bool loneFrame>
 Line Processor::runDelaySamples(Line line, float* left, float* right, int n, Gain& feedbackGain,
                                 Gain& mixGain) noexcept
 {
@@ -360,9 +371,7 @@ Line Processor::runDelaySamples(Line line, float* left, float* right, int n, Gai
         if constexpr (stereo)
             right[i] = out.right();
     };
-    // A lone frame (hosts that split blocks at every automation point) gets its own copy
-    // without the loop, which would first set up registers it has no use for.
-    if (n == 1)
+    if constexpr (loneFrame)
         step(0);
     else
         for (int i = 0; i < n; ++i)

@@ -66,8 +66,8 @@ private:
     template <bool pingpong, bool stereo>
     void runDelayRouted(float* left, float* right, int n) noexcept;
     template <bool pingpong, bool stereo, typename Line>
-    Line runDelayLoop(Line line, float* left, float* right, int n) noexcept;
-    template <bool pingpong, bool stereo, typename Line, typename Gain>
+    QO_ALWAYS_INLINE Line runDelayLoop(Line line, float* left, float* right, int n) noexcept;
+    template <bool pingpong, bool stereo, typename Line, typename Gain, bool loneFrame = false>
     Line runDelaySamples(Line line, float* left, float* right, int n, Gain& feedbackGain,
                          Gain& mixGain) noexcept;
 #if QO_WIDE_VECTORS
