@@ -1,18 +1,24 @@
 // Our built plug-ins side by side with open-source delays from Debian, each hosted the same
-// way (VST3 against VST3, LV2 against LV2) through JUCE's hosting, in the same run.
+// way (VST3 against VST3, LV2 against LV2) through JUCE's hosting, in the same run, at the block
+// lengths hosts use, for three settings: the defaults, the time automated (a new time every
+// block, far enough away that ours cross-fades in every block) and ping-pong at a synced time.
+// Run it with QODELAY_NO_AVX2=1 for our SSE2 loop.
 
 #include "bench/BenchTiming.h"
+#include "tools/TempoPlayHead.h"
 #include "tools/host/PluginHost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
-#include <map>
 #include <memory>
 
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int block = 512;
+constexpr int blockLengths[] = {1, 8, 32, 64, 128, 512, 4096};
+// Frames timed per run, whatever the block length.
+constexpr int framesPerRun = 32768;
 
 struct Setting
 {
@@ -23,10 +29,34 @@ struct Setting
 struct Contender
 {
     const char* label;
-    const char* format;               // "VST3" or "LV2"
-    juce::String location;            // VST3 bundle, or LV2 URI
-    std::vector<Setting> closeToOurs; // about 350 ms and 35 % feedback
+    const char* format;    // "VST3" or "LV2"
+    juce::String location; // VST3 bundle, or LV2 URI
+    // The time parameter and two texts far apart, for the automated case.
+    Setting timeA, timeB;
+    // Ping-pong at a synced time where the plug-in has them; peers without keep their defaults.
+    std::vector<Setting> pingPongSynced;
 };
+
+enum class Scenario
+{
+    defaults,
+    automatedTime,
+    pingPongSynced
+};
+
+const char* nameOf(Scenario scenario)
+{
+    switch (scenario)
+    {
+    case Scenario::defaults:
+        return "defaults";
+    case Scenario::automatedTime:
+        return "automated time";
+    case Scenario::pingPongSynced:
+        return "ping-pong, 1/8 synced";
+    }
+    return "";
+}
 
 juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& instance, const juce::String& name)
 {
@@ -40,42 +70,49 @@ juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& instance
 struct Loaded
 {
     const Contender& contender;
-    bool ours;
+    Scenario scenario;
+    int block;
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    qo::tools::TempoPlayHead playHead{120.0};
     juce::AudioBuffer<float> buffer, input;
-    int channels = 0;
+    juce::AudioProcessorParameter* time = nullptr;
+    float timeValues[2] = {0.0f, 0.0f};
+    int blockIndex = 0;
     double bestNs = std::numeric_limits<double>::max();
 
     // Times a few runs and keeps the best figure so far, less the time of the block copy.
-    void time()
+    void measure()
     {
         juce::MidiBuffer midi;
-        const auto run = [&](int blocks)
+        const int blocks = std::max(1, framesPerRun / block);
+        const auto run = [&](int count)
         {
-            for (int b = 0; b < blocks; ++b)
+            for (int b = 0; b < count; ++b, ++blockIndex)
             {
+                if (time != nullptr)
+                    time->setValueNotifyingHost(timeValues[blockIndex % 2]);
                 buffer.makeCopyOf(input, true);
                 instance->processBlock(buffer, midi);
             }
         };
-        const auto copyOnly = [&](int blocks)
+        const auto copyOnly = [&](int count)
         {
-            for (int b = 0; b < blocks; ++b)
+            for (int b = 0; b < count; ++b)
                 buffer.makeCopyOf(input, true);
         };
-        run(50);
-        const double ns = qo::bench::bestNsPerFrame(block, run, 400, 3) -
-                          qo::bench::bestNsPerFrame(block, copyOnly, 400, 3);
+        run(blocks / 8 + 1);
+        const double ns = qo::bench::bestNsPerFrame(block, run, blocks, 3) -
+                          qo::bench::bestNsPerFrame(block, copyOnly, blocks, 3);
         bestNs = std::min(bestNs, ns);
     }
 };
 
 // Null when the plug-in is not there.
-std::unique_ptr<Loaded> load(qo::tools::host::PluginHost& host, const Contender& contender, bool ours,
-                             bool close)
+std::unique_ptr<Loaded> load(qo::tools::host::PluginHost& host, const Contender& contender, Scenario scenario,
+                             int block)
 {
     juce::String error;
-    auto loaded = std::make_unique<Loaded>(Loaded{contender, ours, nullptr, {}, {}});
+    auto loaded = std::make_unique<Loaded>(Loaded{contender, scenario, block});
     if (juce::String(contender.format) == "VST3")
         loaded->instance = host.loadVst3(juce::File(contender.location), rate, block, error);
     else
@@ -84,14 +121,21 @@ std::unique_ptr<Loaded> load(qo::tools::host::PluginHost& host, const Contender&
         return nullptr;
 
     auto& instance = *loaded->instance;
-    if (close)
-        for (const auto& setting : contender.closeToOurs)
+    instance.setPlayHead(&loaded->playHead);
+    if (scenario == Scenario::pingPongSynced)
+        for (const auto& setting : contender.pingPongSynced)
             if (auto* parameter = findParameter(instance, setting.parameterName))
                 parameter->setValueNotifyingHost(parameter->getValueForText(setting.text));
+    if (scenario == Scenario::automatedTime)
+        if (auto* parameter = findParameter(instance, contender.timeA.parameterName))
+        {
+            loaded->time = parameter;
+            loaded->timeValues[0] = parameter->getValueForText(contender.timeA.text);
+            loaded->timeValues[1] = parameter->getValueForText(contender.timeB.text);
+        }
 
     const int channels =
         juce::jmax(instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-    loaded->channels = channels;
     instance.setPlayConfigDetails(instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels(),
                                   rate, block);
     instance.prepareToPlay(rate, block);
@@ -106,7 +150,7 @@ std::unique_ptr<Loaded> load(qo::tools::host::PluginHost& host, const Contender&
 
 // Rounds over all plug-ins in turn: the machine's speed drifts over seconds, and one plug-in
 // timed only while it is slow (or fast) would skew the ratios.
-constexpr int rounds = 10;
+constexpr int rounds = 5;
 } // namespace
 
 int main()
@@ -114,55 +158,92 @@ int main()
     juce::ScopedJuceInitialiser_GUI juce;
     qo::tools::host::PluginHost host;
 
-    const std::vector<Contender> ours{
-        {"QoDelay VST3", "VST3", QO_VST3_BUNDLE, {{"Time", "350"}, {"Feedback", "35"}}},
-        {"QoDelay LV2", "LV2", QO_LV2_URI, {{"Time", "350"}, {"Feedback", "35"}}},
-    };
-    const std::vector<Contender> peers{
-        {"ZamDelay VST3", "VST3", "/usr/lib/vst3/ZamDelay.vst3", {{"Time", "350"}, {"Feedback", "0.35"}}},
+    const std::vector<Contender> contenders{
+        {"QoDelay VST3",
+         "VST3",
+         QO_VST3_BUNDLE,
+         {"Time", "300"},
+         {"Time", "420"},
+         {{"Ping-Pong", "on"}, {"Sync", "1/8"}}},
+        {"QoDelay LV2",
+         "LV2",
+         QO_LV2_URI,
+         {"Time", "300"},
+         {"Time", "420"},
+         {{"Ping-Pong", "on"}, {"Sync", "1/8"}}},
+        {"ZamDelay VST3",
+         "VST3",
+         "/usr/lib/vst3/ZamDelay.vst3",
+         {"Time", "300"},
+         {"Time", "420"},
+         {{"Sync BPM", "1"}, {"Divisor", "8"}}},
         {"Calf Vintage Delay LV2",
          "LV2",
          "http://calf.sourceforge.net/plugins/VintageDelay",
-         {{"Timing", "ms"}, {"ms", "350"}, {"Feedback", "0.35"}}},
-        {"ZamDelay LV2", "LV2", "urn:zamaudio:ZamDelay", {{"Time", "350"}, {"Feedback", "0.35"}}},
-        {"ACE Delay LV2", "LV2", "urn:ardour:a-delay", {{"Time", "350"}, {"Feedback", "35"}}},
+         {"ms", "300"},
+         {"ms", "420"},
+         {{"Mix mode", "Ping-Pong"}}},
+        {"ZamDelay LV2",
+         "LV2",
+         "urn:zamaudio:ZamDelay",
+         {"Time", "300"},
+         {"Time", "420"},
+         {{"Sync BPM", "1"}, {"Divisor", "8"}}},
+        {"ACE Delay LV2",
+         "LV2",
+         "urn:ardour:a-delay",
+         {"Time", "300"},
+         {"Time", "420"},
+         {{"Sync BPM", "1"}, {"Divisor", "8"}}},
     };
 
-    std::printf(
-        "\nHosted through JUCE, 48 kHz, 512-sample blocks; ns per frame (all channels of the frame)\n");
-    std::printf("%-26s %-10s %4s %10s %14s\n", "plug-in", "settings", "ch", "ns/frame", "ours/peer");
-    for (const bool close : {false, true})
+    std::printf("\nHosted through JUCE, 48 kHz, noise; ns per frame (all channels of the frame: ours two, "
+                "ZamDelay and ACE Delay one, Calf two)\n");
+    std::printf("ratio: our VST3 over the peer (the lightest peer at 1 frame); worst: the largest ratio\n");
+    for (const Scenario scenario : {Scenario::defaults, Scenario::automatedTime, Scenario::pingPongSynced})
     {
-        const char* settings = close ? "350ms/35%" : "default";
-        std::vector<std::unique_ptr<Loaded>> loaded;
-        for (const auto* group : {&ours, &peers})
-            for (const auto& contender : *group)
-            {
-                auto one = load(host, contender, group == &ours, close);
-                if (one == nullptr)
-                    std::printf("%-26s %-10s %4s %10s %14s\n", contender.label, settings, "-", "missing", "");
-                else
-                    loaded.push_back(std::move(one));
-            }
-        for (int round = 0; round < rounds; ++round)
-            for (auto& one : loaded)
-                one->time();
+        std::printf("\n%s\n%6s", nameOf(scenario), "block");
+        for (const auto& contender : contenders)
+            std::printf(" %14.14s", contender.label);
+        std::printf(" %8s\n", "worst");
 
-        std::map<juce::String, double> ourFigures;
-        for (const auto& one : loaded)
+        for (const int block : blockLengths)
         {
-            if (one->ours)
+            std::vector<std::unique_ptr<Loaded>> loaded;
+            for (const auto& contender : contenders)
+                loaded.push_back(load(host, contender, scenario, block));
+            for (int round = 0; round < rounds; ++round)
+                for (auto& one : loaded)
+                    if (one != nullptr)
+                        one->measure();
+
+            const double ours = loaded[0] != nullptr ? loaded[0]->bestNs : 0.0;
+            double lightest = std::numeric_limits<double>::max(), worst = 0.0;
+            std::printf("%6d", block);
+            for (std::size_t i = 0; i < loaded.size(); ++i)
             {
-                ourFigures[one->contender.format] = one->bestNs;
-                std::printf("%-26s %-10s %4d %10.2f %14s\n", one->contender.label, settings, one->channels,
-                            one->bestNs, "");
+                if (loaded[i] == nullptr)
+                {
+                    std::printf(" %14s", "missing");
+                    continue;
+                }
+                std::printf(" %14.2f", loaded[i]->bestNs);
+                if (i >= 2)
+                {
+                    lightest = std::min(lightest, loaded[i]->bestNs);
+                    worst = std::max(worst, ours / loaded[i]->bestNs);
+                }
             }
-            else
-                std::printf("%-26s %-10s %4d %10.2f %14.2f\n", one->contender.label, settings, one->channels,
-                            one->bestNs, ourFigures[one->contender.format] / one->bestNs);
+            if (block == 1)
+                worst = ours / lightest;
+            std::printf(" %8.2f\n", worst);
+            for (auto& one : loaded)
+                if (one != nullptr)
+                {
+                    one->instance->releaseResources();
+                    one->instance->setPlayHead(nullptr);
+                }
         }
-        for (auto& one : loaded)
-            one->instance->releaseResources();
     }
     return 0;
 }

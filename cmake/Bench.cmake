@@ -40,3 +40,13 @@ target_compile_definitions(qodelay-idle-bench PRIVATE
     QO_LV2_FOLDER="$<GENEX_EVAL:$<TARGET_PROPERTY:QoDelay_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>/..")
 add_dependencies(qodelay-idle-bench QoDelay_VST3 QoDelay_LV2)
 set_target_properties(qodelay-idle-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+
+# Blocks through our built VST3 or LV2 for counting instructions per block under callgrind
+# (scripts/block-cost.sh).
+add_executable(qodelay-block-cost bench/BlockCostBench.cpp)
+qo_use_host(qodelay-block-cost)
+target_compile_definitions(qodelay-block-cost PRIVATE
+    QO_VST3_BUNDLE="${QO_VST3_BUNDLE}" QO_LV2_URI="${QO_LV2_URI}"
+    QO_LV2_FOLDER="$<GENEX_EVAL:$<TARGET_PROPERTY:QoDelay_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>/..")
+add_dependencies(qodelay-block-cost QoDelay_VST3 QoDelay_LV2)
+set_target_properties(qodelay-block-cost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")

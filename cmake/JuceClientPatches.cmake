@@ -23,13 +23,31 @@
 #   sequence's size with no event body written after it, so a host reading the sequence took an
 #   event size from bytes never written. Each event (patch:Set, state:StateChanged, MIDI) is now
 #   written only when it fits whole. It touches LV2PluginInstance::run() alone.
+# - vst3-process-in-place.patch (JuceVST3Component::processAudio, and a new referToHostBuffers
+#   beside it): each block copied the channel maps, which hold a std::vector, so the wrapper
+#   allocated and freed on the audio thread, and copied the host's channels into scratch
+#   channels and back. With one input and one output bus in the processor's own channel order
+#   (mono or stereo) the processor now works in place on the host's output channels; every other
+#   layout, an inactive bus or a missing or shared channel pointer takes JUCE's own way.
+# - lv2-bypass-on-change.patch (LV2PluginInstance::run): the run callback set the bypass
+#   parameter from the lv2:enabled port on every block, taking the parameter's listener locks
+#   and notifying every listener; it now sets it only when the port's value differs.
+# - lv2-play-head-on-demand.patch (PlayHead::invalidate, readNewInfo and getPosition): the run
+#   callback read the host's time:Position object into the play head's position on every block
+#   that carried one, some 300 instructions, whether or not the processor asked. The object is
+#   now copied as it comes and read on the block's first getPosition (an object over 512 bytes
+#   is read at once); what getPosition returns is unchanged.
 find_program(QO_PATCH patch REQUIRED)
 
 set(QO_CLIENT_PATCHES
     "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-state-trailer-size.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/linux-message-thread-sleeps.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-ttl-as-hosts-read-it.patch"
-    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-output-events-whole.patch")
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-output-events-whole.patch"
+
+    "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-process-in-place.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-bypass-on-change.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-play-head-on-demand.patch")
 
 set(QO_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(QO_CLIENT_COPY "${CMAKE_BINARY_DIR}/patched-juce/juce_audio_plugin_client")

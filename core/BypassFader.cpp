@@ -11,20 +11,16 @@ void BypassFader::prepare(double sampleRate, int maximumBlockSize)
     capacity = maximumBlockSize;
 }
 
-void BypassFader::captureDry(const juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+void BypassFader::copyDry(const juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (passesThrough(bypassed))
-        return;
     const int channels = juce::jmin(2, buffer.getNumChannels());
     const int n = juce::jmin(buffer.getNumSamples(), capacity);
     for (int c = 0; c < channels; ++c)
         dry.copyFrom(c, 0, buffer, c, 0, n);
 }
 
-void BypassFader::apply(juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+void BypassFader::crossFade(juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
 {
-    if (passesThrough(bypassed))
-        return;
     wet.setTargetValue(bypassed ? 0.0f : 1.0f);
 
     const int channels = juce::jmin(2, buffer.getNumChannels());

@@ -12,12 +12,24 @@ class BypassFader
 public:
     void prepare(double sampleRate, int maximumBlockSize);
     // Before processing: keeps the input of the first two channels, when apply with the same
-    // bypassed will need it (bypass on or a ramp running).
-    void captureDry(const juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+    // bypassed will need it (bypass on or a ramp running). Inline, as most blocks pass through.
+    void captureDry(const juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+    {
+        if (!passesThrough(bypassed))
+            copyDry(buffer);
+    }
+
     // After processing.
-    void apply(juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+    void apply(juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+    {
+        if (!passesThrough(bypassed))
+            crossFade(buffer, bypassed);
+    }
 
 private:
+    void copyDry(const juce::AudioBuffer<float>& buffer) noexcept;
+    void crossFade(juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+
     // True when the block passes through untouched: bypass off and no ramp left.
     bool passesThrough(bool bypassed) const noexcept
     {

@@ -162,6 +162,24 @@ public:
         }
 
         int readAheadLimit() const noexcept { return std::min(from.whole, to.whole) - 2; }
+
+        // For a caller that reads four frames at once with its own vectors, as
+        // SteadyRun::takeFourReads for each read point; then takeFourPositions for where the
+        // fade curves' next four values are.
+        QO_ALWAYS_INLINE const float* takeFourFromReads() noexcept
+        {
+            return buffer + (std::size_t)from.moveOn(size, 4) * channels;
+        }
+        QO_ALWAYS_INLINE const float* takeFourToReads() noexcept
+        {
+            return buffer + (std::size_t)to.moveOn(size, 4) * channels;
+        }
+        QO_ALWAYS_INLINE int takeFourPositions() noexcept
+        {
+            const int at = position;
+            position += 4;
+            return at;
+        }
     };
 
     FadeRun startFadeRun() noexcept

@@ -166,6 +166,42 @@ QO_WIDE_INLINE Float8 fastTanh(Float8 x) noexcept
 {
     return {detail::tanhLanes(x.v)};
 }
+
+namespace detail
+{
+// The steps of the four-lane tanhLanes in eight lanes, without fused steps: the same bits.
+QO_WIDE_INLINE __m256 exactTanhLanes(__m256 x) noexcept
+{
+    const auto& c = wideTanhConstants;
+    const __m256 signBit = constant(c.signBit);
+    const __m256 a = _mm256_min_ps(constant(c.limit), _mm256_andnot_ps(signBit, x));
+
+    const __m256 shifted = _mm256_add_ps(_mm256_mul_ps(a, constant(c.twoOverLn2)), constant(c.shift));
+    const __m256 n = _mm256_sub_ps(shifted, constant(c.shift));
+    const __m256 r =
+        _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(constant(c.two), a), _mm256_mul_ps(n, constant(c.ln2High))),
+                      _mm256_mul_ps(n, constant(c.ln2Low)));
+    __m256 p = _mm256_add_ps(constant(c.c6), _mm256_mul_ps(r, constant(c.c7)));
+    p = _mm256_add_ps(constant(c.c5), _mm256_mul_ps(r, p));
+    p = _mm256_add_ps(constant(c.c4), _mm256_mul_ps(r, p));
+    p = _mm256_add_ps(constant(c.c3), _mm256_mul_ps(r, p));
+    p = _mm256_add_ps(constant(c.c2), _mm256_mul_ps(r, p));
+    const __m256 q = _mm256_add_ps(r, _mm256_mul_ps(_mm256_mul_ps(r, r), p));
+
+    const __m256 scale = _mm256_castsi256_ps(
+        _mm256_add_epi32(_mm256_slli_epi32(_mm256_castps_si256(shifted), 23),
+                         _mm256_load_si256(reinterpret_cast<const __m256i*>(c.exponentBias))));
+    const __m256 m = _mm256_add_ps(_mm256_mul_ps(scale, q), _mm256_sub_ps(scale, constant(c.one)));
+    const __m256 magnitude = _mm256_div_ps(m, _mm256_add_ps(m, constant(c.two)));
+    return _mm256_or_ps(magnitude, _mm256_and_ps(signBit, x));
+}
+} // namespace detail
+
+// fastTanh of all eight lanes, the same bit for bit.
+QO_WIDE_INLINE Float8 exactFastTanh(Float8 x) noexcept
+{
+    return {detail::exactTanhLanes(x.v)};
+}
 #endif
 
 } // namespace qo::core

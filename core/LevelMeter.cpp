@@ -113,7 +113,44 @@ void LevelMeter::raise(std::atomic<float>& stored, float value) noexcept
     }
 }
 
-void LevelMeter::measure(const juce::AudioBuffer<float>& buffer) noexcept
+void LevelMeter::measureShort(const float* left, const float* right, int channels, int n) noexcept
+{
+    float blockPeak[4];
+    double blockRms[2];
+#if QO_STEREO_FRAME_SSE2
+    // Both channels in the two lanes of one register: the same steps as addRest, once.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 peaks = _mm_setzero_ps();
+    __m128d sums = _mm_setzero_pd();
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
+        // maxps returns its second operand when the first is NaN, as std::max keeps its first.
+        peaks = _mm_max_ps(_mm_and_ps(x, magnitude), peaks);
+        const __m128d wide = _mm_cvtps_pd(x);
+        sums = _mm_add_pd(sums, _mm_mul_pd(wide, wide));
+    }
+    _mm_storeu_ps(blockPeak, peaks);
+    _mm_storeu_pd(blockRms, _mm_sqrt_pd(_mm_div_pd(sums, _mm_set1_pd((double)n))));
+#else
+    for (int c = 0; c < 2; ++c)
+    {
+        Levels levels;
+        addRest(levels, c == 0 ? left : right, 0, n);
+        blockPeak[c] = levels.peak;
+        blockRms[c] = std::sqrt(levels.sumOfSquares / n);
+    }
+#endif
+    for (int c = 0; c < channels; ++c)
+    {
+        raise(peak[(size_t)c], blockPeak[c]);
+        raise(rms[(size_t)c], (float)blockRms[c]);
+        if (blockPeak[c] > 1.0f)
+            clip.store(true, std::memory_order_relaxed);
+    }
+}
+
+void LevelMeter::measureBlock(const juce::AudioBuffer<float>& buffer) noexcept
 {
     const int channels = juce::jmin(2, buffer.getNumChannels());
     const int n = buffer.getNumSamples();

@@ -17,8 +17,20 @@ namespace qo::core
 class LevelMeter
 {
 public:
-    // Audio thread, once per block; the first two channels.
-    void measure(const juce::AudioBuffer<float>& buffer) noexcept;
+    // Audio thread, once per block; the first two channels. Inline, so that the short blocks
+    // of hosts that split blocks go straight to their own loop.
+    void measure(const juce::AudioBuffer<float>& buffer) noexcept
+    {
+        const int n = buffer.getNumSamples();
+        const int channels = buffer.getNumChannels();
+        if (n > 0 && n < shortBlock && channels > 0 && !buffer.hasBeenCleared())
+        {
+            const float* left = buffer.getReadPointer(0);
+            measureShort(left, channels > 1 ? buffer.getReadPointer(1) : left, channels > 1 ? 2 : 1, n);
+        }
+        else
+            measureBlock(buffer);
+    }
 
     float takePeak(int channel) noexcept { return peak[(std::size_t)channel].exchange(0.0f); }
     float takeRms(int channel) noexcept { return rms[(std::size_t)channel].exchange(0.0f); }
@@ -29,7 +41,14 @@ public:
     void resetClip() noexcept { clip.store(false); }
 
 private:
+    // Blocks shorter than this are summed one sample at a time: the wide loop takes sixteen
+    // samples a step, and would only add its set-up and lane sums.
+    static constexpr int shortBlock = 16;
+
     static void raise(std::atomic<float>& stored, float value) noexcept;
+    // Blocks too short for the vector loops, both channels at once.
+    void measureShort(const float* left, const float* right, int channels, int n) noexcept;
+    void measureBlock(const juce::AudioBuffer<float>& buffer) noexcept;
 
     std::array<std::atomic<float>, 2> peak{};
     std::array<std::atomic<float>, 2> rms{};

@@ -171,6 +171,28 @@ public:
                 states = statesIn + sum(0, 0, d0, d1, d2, d3);
                 return out;
             }
+
+            // Run::step in eight lanes, with its sums in the same order and no fused steps:
+            // the same bits.
+            QO_WIDE_INLINE Float8 stepExact(Float8 in) noexcept
+            {
+                const Float8 d0 = states.frame<0>(), d1 = states.frame<1>();
+                const Float8 d2 = states.frame<2>(), d3 = states.frame<3>();
+                const Float8 x0 = in.frame<0>(), x1 = in.frame<1>(), x2 = in.frame<2>(), x3 = in.frame<3>();
+                const auto w = [this](int column, int rows) QO_WIDE_LAMBDA
+                { return Float8::load(reinterpret_cast<const float*>(&weights[column][rows])); };
+                const auto half = [&](int rows, int from, Float8 a, Float8 b) QO_WIDE_LAMBDA
+                { return w(from, rows) * a + w(from + 1, rows) * b; };
+                const Float8 fromStates = half(2, 0, d0, d1) + half(2, 2, d2, d3);
+                const Float8 early = half(2, 4, x0, x1);
+                // The first two frames' outputs leave out the later two frames' inputs (their
+                // weights are 0), as Run::step sums them.
+                const Float8 fromInputs = Float8::of(early.low(), (early + half(2, 6, x2, x3)).high());
+                const Float8 out = fromInputs + fromStates;
+                states =
+                    (half(0, 4, x0, x1) + half(0, 6, x2, x3)) + (half(0, 0, d0, d1) + half(0, 2, d2, d3));
+                return out;
+            }
         };
 
         QO_WIDE_INLINE WideRun startWide(const StateVariableFilter& firstFilter,

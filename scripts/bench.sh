@@ -13,6 +13,13 @@ native="$("$QO_BUILD/qodelay-bench")"
 echo "$native"
 "$QO_BUILD/qodelay-hosted-bench"
 echo
+echo "The same with our SSE2 loop (QODELAY_NO_AVX2=1)"
+QODELAY_NO_AVX2=1 "$QO_BUILD/qodelay-hosted-bench"
+
+# Instructions per block of the wrappers' entries and our processBlock, counted by callgrind.
+echo
+"$QO_ROOT/scripts/block-cost.sh"
+echo
 xvfb-run -a -s "-screen 0 1600x1200x24" "$QO_ROOT/tests/windows/with-window-manager.sh" "$QO_BUILD/qodelay-panel-bench"
 
 # The knob of the photographed panel: paint times, mask renders, a drag's CPU share.

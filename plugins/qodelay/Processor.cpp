@@ -7,6 +7,7 @@
 #include "plugins/qodelay/Parameters.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -92,6 +93,8 @@ void Processor::prepareProcessing(double rate, int maximumBlockSize)
     mixRamp.setCurrentAndTargetValue(mixValue.get() * 0.01f);
 
     lastLeft = lastRight = 0.0f;
+    delayTargetValid = false;
+    toneFilterValid = false;
     updateDelayTarget();
 
     // Runs the lines' start-up move from 4 samples to the target to its end, so audio starts
@@ -122,8 +125,16 @@ void Processor::readHostTempo() noexcept
 
 void Processor::updateDelayTarget() noexcept
 {
+    // The target follows only these three; most blocks leave them as they were.
     const int sync = (int)syncValue.get();
-    double ms = timeValue.get();
+    const float time = timeValue.get();
+    if (delayTargetValid && sync == delayTargetInputs.sync && time == delayTargetInputs.time &&
+        hostTempo == delayTargetInputs.tempo)
+        return;
+    delayTargetInputs = {time, sync, hostTempo};
+    delayTargetValid = true;
+
+    double ms = time;
     if (sync >= 1 && sync < (int)params::noteValues.size())
         ms = 60000.0 / hostTempo * params::noteValues[(std::size_t)sync].beats;
 
@@ -136,11 +147,17 @@ void Processor::updateDelayTarget() noexcept
 
 void Processor::updateToneFilter() noexcept
 {
-    toneFilter.cutoff = juce::jlimit(5.0f, (float)(0.49 * sampleRate), toneValue.get());
+    // The coefficients follow the cutoff alone (a tangent and the four-frame weights), so a
+    // block whose tone has not moved keeps them.
+    const float cutoff = juce::jlimit(5.0f, (float)(0.49 * sampleRate), toneValue.get());
+    if (toneFilterValid && cutoff == toneFilter.cutoff)
+        return;
+    toneFilter.cutoff = cutoff;
     toneFilter.q = toneQ;
     toneFilter.type = core::StateVariableFilter::lowPass;
     toneFilter.updateCoefficients();
     feedbackFilters.update(toneFilter, lowCutFilter);
+    toneFilterValid = true;
 }
 
 void Processor::processAudio(juce::AudioBuffer<float>& buffer)
@@ -148,7 +165,9 @@ void Processor::processAudio(juce::AudioBuffer<float>& buffer)
     inputMeter.measure(buffer);
     const bool bypassed = getBypassParameter() != nullptr && getBypassParameter()->get();
     bypassFader.captureDry(buffer, bypassed);
-    readHostTempo();
+    // Only a synced time follows the tempo, and asking the play head is not free.
+    if (syncValue.get() >= 1.0f)
+        readHostTempo();
     updateDelayTarget();
     updateToneFilter();
     feedbackRamp.setTargetValue(feedbackValue.get() * 0.01f);
@@ -261,10 +280,11 @@ Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexce
     HeldValue mix{mixRamp.getTargetValue()};
 
     // The prepared drive and blend make the saturator a plain tanh, which the block loop
-    // assumes.
+    // assumes. Fewer than four frames leave it nothing to do but set up.
     if constexpr (!std::is_same_v<Line, ChangingLine>)
     {
-        if (line.readAheadLimit() >= blockReadAhead && saturationDrive == 1.0f && saturationBlend == 1.0f)
+        if (n >= 4 && line.readAheadLimit() >= blockReadAhead && saturationDrive == 1.0f &&
+            saturationBlend == 1.0f)
         {
 #if QO_WIDE_VECTORS
             if constexpr (std::is_same_v<Line, core::StereoDelayLine::SteadyRun>)
@@ -276,11 +296,31 @@ Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexce
                     return runDelayWide<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
                 }
             }
+            if constexpr (std::is_same_v<Line, core::StereoDelayLine::FadeRun>)
+            {
+                if (wideVectors)
+                {
+                    if (held)
+                        return runDelayWideFade<pingpong, stereo>(line, left, right, n, feedback, mix);
+                    return runDelayWideFade<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
+                }
+            }
 #endif
             if (held)
                 return runDelayBlocks<pingpong, stereo>(line, left, right, n, feedback, mix);
             return runDelayBlocks<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
         }
+    }
+    // A lone frame (hosts that split blocks at every automation point) gets a copy of its own
+    // without the loop, whose set-up of registers would cost more than the frame.
+    using Ramp = decltype(feedbackRamp);
+    if (n == 1)
+    {
+        if (held)
+            return runDelaySamples<pingpong, stereo, Line, HeldValue, true>(line, left, right, 1, feedback,
+                                                                            mix);
+        return runDelaySamples<pingpong, stereo, Line, Ramp, true>(line, left, right, 1, feedbackRamp,
+                                                                   mixRamp);
     }
     if (held)
         return runDelaySamples<pingpong, stereo>(line, left, right, n, feedback, mix);
@@ -289,7 +329,7 @@ Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexce
 
 // Both channels run as one StereoFrame through the line, the filters and the saturator. The
 // line comes and goes by value, so that its position stays in a register.
-template <bool pingpong, bool stereo, typename Line, typename Gain>
+template <bool pingpong, bool stereo, typename Line, typename Gain, bool loneFrame>
 Line Processor::runDelaySamples(Line line, float* left, float* right, int n, Gain& feedbackGain,
                                 Gain& mixGain) noexcept
 {
@@ -315,7 +355,7 @@ Line Processor::runDelaySamples(Line line, float* left, float* right, int n, Gai
         return core::StereoFrame::of(general(value.left()), general(value.right()));
     };
 
-    for (int i = 0; i < n; ++i)
+    const auto step = [&](int i) QO_ALWAYS_INLINE_LAMBDA
     {
         const float f = left[i];
         const float g = stereo ? right[i] : f;
@@ -340,7 +380,12 @@ Line Processor::runDelaySamples(Line line, float* left, float* right, int n, Gai
         left[i] = out.left();
         if constexpr (stereo)
             right[i] = out.right();
-    }
+    };
+    if constexpr (loneFrame)
+        step(0);
+    else
+        for (int i = 0; i < n; ++i)
+            step(i);
 
     toneFilter.endStereoRun(tone);
     lowCutFilter.endStereoRun(lowCut);
@@ -482,6 +527,88 @@ Processor::runDelayWide(core::StereoDelayLine::SteadyRun line, float* left, floa
             line.writePair(written.low());
             line.writePair(written.high());
         }
+
+        storeMixed<stereo>(left + i, right + i, inLeft, inRight, w, s.low(), s.high());
+    }
+
+    core::StateVariableFilter::CascadeBlock::endWide(filters, toneFilter, lowCutFilter);
+    feedbackGain = feedback;
+    mixGain = mix;
+    lastLeft = saturated.high().second().left();
+    lastRight = saturated.high().second().right();
+    if (i < n)
+        return runDelaySamples<pingpong, stereo>(line, left + i, right + i, n - i, feedbackGain, mixGain);
+    return line;
+}
+
+// runDelayBlocks over a cross-fade in four frames per register, every step the same float
+// operation as there in the same order and none fused, so that it renders the same bits: a
+// fade that took the fused steps of runDelayWide would round otherwise than the fades on
+// processors without AVX2 and than before.
+template <bool pingpong, bool stereo, typename Gain>
+QO_WIDE_FUNCTION core::StereoDelayLine::FadeRun
+Processor::runDelayWideFade(core::StereoDelayLine::FadeRun line, float* left, float* right, int n,
+                            Gain& feedbackGain, Gain& mixGain) noexcept
+{
+    using core::Float4;
+    using core::Float8;
+
+    auto feedback = feedbackGain;
+    auto mix = mixGain;
+    auto filters = feedbackFilters.startWide(toneFilter, lowCutFilter);
+    const auto lastFrame = core::StereoFrame::of(lastLeft, lastRight);
+    const Float4 last = Float4::of(lastFrame, lastFrame);
+    Float8 saturated = Float8::of(last, last);
+    const auto weightsOf = [](const core::StereoDelayLine::ReadPoint& point) QO_WIDE_LAMBDA
+    {
+        return std::array<Float8, 4>{Float8::all(point.weights[0]), Float8::all(point.weights[1]),
+                                     Float8::all(point.weights[2]), Float8::all(point.weights[3])};
+    };
+    const auto fromWeights = weightsOf(line.from);
+    const auto toWeights = weightsOf(line.to);
+    const auto read = [](const std::array<Float8, 4>& w, const float* x) QO_WIDE_LAMBDA
+    {
+        return w[0] * Float8::load(x) + w[1] * Float8::load(x - 2) + w[2] * Float8::load(x - 4) +
+               w[3] * Float8::load(x - 6);
+    };
+    // Each of four curve values for both channels of its frame.
+    const auto curve = [](const float* four) QO_WIDE_LAMBDA
+    {
+        const Float4 values = Float4::load(four);
+        return Float8::interleave(values, values);
+    };
+    const Float4 one = Float4::all(1.0f);
+
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const Float8 leaving = read(fromWeights, line.takeFourFromReads());
+        const Float8 arriving = read(toWeights, line.takeFourToReads());
+        const int at = line.takeFourPositions();
+        const Float8 faded = leaving * curve(line.fadeOut + at) + arriving * curve(line.fadeIn + at);
+        const Float8 filtered = filters.stepExact(faded);
+
+        const Float4 inLeft = Float4::load(left + i);
+        const Float4 inRight = stereo ? Float4::load(right + i) : inLeft;
+        const Float4 fb = nextFour(feedback);
+        const Float4 w = nextFour(mix);
+
+        const Float8 s = core::exactFastTanh(filtered);
+        const Float8 before = Float8::frameBefore(saturated, s);
+        saturated = s;
+
+        Float8 written;
+        if constexpr (pingpong)
+        {
+            const Float4 mid = (inLeft + inRight) * Float4::all(0.5f);
+            written =
+                Float8::interleave(mid, Float4::all(0.0f)) + Float8::interleave(fb, one) * before.swapPairs();
+        }
+        else
+            written = Float8::interleave(inLeft, inRight) + Float8::interleave(fb, fb) * before;
+        written = written.finiteOrZero();
+        line.writePair(written.low());
+        line.writePair(written.high());
 
         storeMixed<stereo>(left + i, right + i, inLeft, inRight, w, s.low(), s.high());
     }

@@ -67,8 +67,8 @@ private:
     template <bool pingpong, bool stereo>
     void runDelayRouted(float* left, float* right, int n) noexcept;
     template <bool pingpong, bool stereo, typename Line>
-    Line runDelayLoop(Line line, float* left, float* right, int n) noexcept;
-    template <bool pingpong, bool stereo, typename Line, typename Gain>
+    QO_ALWAYS_INLINE Line runDelayLoop(Line line, float* left, float* right, int n) noexcept;
+    template <bool pingpong, bool stereo, typename Line, typename Gain, bool loneFrame = false>
     Line runDelaySamples(Line line, float* left, float* right, int n, Gain& feedbackGain,
                          Gain& mixGain) noexcept;
 #if QO_WIDE_VECTORS
@@ -76,6 +76,10 @@ private:
     QO_WIDE_FUNCTION core::StereoDelayLine::SteadyRun
     runDelayWide(core::StereoDelayLine::SteadyRun line, float* left, float* right, int n, Gain& feedbackGain,
                  Gain& mixGain) noexcept;
+    template <bool pingpong, bool stereo, typename Gain>
+    QO_WIDE_FUNCTION core::StereoDelayLine::FadeRun
+    runDelayWideFade(core::StereoDelayLine::FadeRun line, float* left, float* right, int n,
+                     Gain& feedbackGain, Gain& mixGain) noexcept;
 #endif
     template <bool pingpong, bool stereo, typename Line, typename Gain>
     Line runDelayBlocks(Line line, float* left, float* right, int n, Gain& feedbackGain,
@@ -104,6 +108,16 @@ private:
     core::BypassFader bypassFader;
     double sampleRate = 44100.0;
     double hostTempo = 120.0;
+    // What the delay target and the tone filter were last worked out from; cleared by prepare.
+    struct DelayTargetInputs
+    {
+        float time;
+        int sync;
+        double tempo;
+    };
+    DelayTargetInputs delayTargetInputs{};
+    bool delayTargetValid = false;
+    bool toneFilterValid = false;
     float lastLeft = 0.0f;
     float lastRight = 0.0f;
     std::atomic<float> currentDelayMs{350.0f};

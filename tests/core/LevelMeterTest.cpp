@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 using qo::core::LevelMeter;
@@ -78,4 +80,41 @@ TEST(LevelMeter, NotANumberLeavesThePeakOfTheOtherSamples)
     buffer.setSample(0, 20, 0.25f);
     meter.measure(buffer);
     EXPECT_EQ(meter.takePeak(0), 0.5f);
+}
+
+TEST(LevelMeter, ShortBlocksMeterEachChannelOnItsOwn)
+{
+    // Blocks under sixteen samples take both channels at once; mono must not read a second one.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const int channels : {1, 2})
+        for (int n = 1; n < 16; ++n)
+        {
+            SCOPED_TRACE(testing::Message() << channels << " channels, " << n << " samples");
+            juce::AudioBuffer<float> buffer(channels, n);
+            double sums[2] = {};
+            float peaks[2] = {};
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < n; ++i)
+                {
+                    const float x = (c == 0 ? 0.05f : -0.3f) * (float)(i + 1);
+                    buffer.setSample(c, i, x);
+                    sums[c] += (double)x * x;
+                    peaks[c] = std::max(peaks[c], std::abs(x));
+                }
+            if (n == 3)
+                buffer.setSample(channels - 1, 1, nan);
+            LevelMeter meter;
+            meter.measure(buffer);
+            for (int c = 0; c < 2; ++c)
+            {
+                const bool nanHere = n == 3 && c == channels - 1;
+                const float peak = c < channels ? peaks[c] : 0.0f;
+                EXPECT_EQ(meter.takePeak(c), peak);
+                if (!nanHere)
+                {
+                    EXPECT_EQ(meter.takeRms(c), c < channels ? (float)std::sqrt(sums[c] / n) : 0.0f);
+                }
+            }
+            EXPECT_EQ(meter.isClipped(), channels == 2 && n >= 4);
+        }
 }

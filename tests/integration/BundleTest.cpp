@@ -3,6 +3,7 @@
 #include "tests/support/HostedParameters.h"
 #include "tests/support/ThreadWakeups.h"
 #include "tests/support/Vst3HostState.h"
+#include "tools/TempoPlayHead.h"
 #include "tools/host/BareLv2Host.h"
 #include "tools/host/PluginHost.h"
 
@@ -149,6 +150,48 @@ TEST_P(BundleTest, ImpulseComesBackAtTheDelay)
     EXPECT_EQ(first, 480);
 }
 
+TEST_P(BundleTest, SyncedTimeFollowsTheHostsTempoAndTurnsBackWhenUnsynced)
+{
+    // The prepared delay assumes 120 BPM; only the host's play head can move it to 150, where
+    // a sixteenth lasts 100 ms. Unsynced, the time knob's 10 ms holds whatever the tempo.
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    qo::tools::TempoPlayHead playHead(150.0);
+    instance->setPlayHead(&playHead);
+    setText(*instance, "Mix", "100");
+    setText(*instance, "Feedback", "0");
+    setText(*instance, "Time", "10");
+    instance->setPlayConfigDetails(2, 2, rate, block);
+    instance->prepareToPlay(rate, block);
+
+    const auto firstEcho = [&](int blocks)
+    {
+        runSilence(*instance, 8); // takes the changes in and lets the line's fade settle
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            if (b == 0)
+                buffer.setSample(0, 0, 1.0f), buffer.setSample(1, 0, 1.0f);
+            instance->processBlock(buffer, midi);
+            for (int i = 0; i < block; ++i)
+                if (std::abs(buffer.getSample(0, i)) > 0.05f)
+                    return b * block + i;
+        }
+        return -1;
+    };
+
+    setText(*instance, "Sync", "1/16");
+    EXPECT_EQ(firstEcho(12), 4800);
+    playHead.bpm = 100.0;
+    EXPECT_EQ(firstEcho(16), 7200);
+    setText(*instance, "Sync", "off");
+    EXPECT_EQ(firstEcho(3), 480);
+    instance->releaseResources();
+    instance->setPlayHead(nullptr);
+}
+
 TEST_P(BundleTest, StateSavedInOneInstanceRestoresInAnother)
 {
     auto source = load();
@@ -235,6 +278,74 @@ TEST_P(BundleTest, ThreadsOfALoadedIdlePluginSleep)
     std::printf("[ figures  ] %s idle: the plug-in's threads wake %.1f times a second\n",
                 format().toRawUTF8(), perSecond);
     EXPECT_LT(perSecond, 60.0) << qo::test::describeNewThreads(beforeLoading, start, end);
+}
+
+// The wrappers hand the processor the host's channels their own ways (the VST3 one in place on
+// the host's output for plain layouts); what comes out must not depend on the way. The VST3 in
+// stereo and in mono renders bit for bit what the LV2 renders, through a time change and the
+// host's bypass switched on and off (a mono VST3 is compared with the LV2's left channel fed
+// the same signal on both sides, which the delay treats alike outside ping-pong).
+TEST(HostedFormats, Vst3RendersTheLv2sBitsInStereoAndMonoThroughAutomationAndBypass)
+{
+    constexpr int frames = 256;
+    qo::tools::host::PluginHost host;
+    for (const int channels : {2, 1})
+    {
+        juce::String error;
+        auto vst3 = host.loadVst3(juce::File(QO_VST3_BUNDLE), rate, frames, error);
+        auto lv2 =
+            host.loadLv2(juce::File(QO_LV2_BUNDLE).getParentDirectory(), QO_LV2_URI, rate, frames, error);
+        ASSERT_TRUE(vst3 != nullptr && lv2 != nullptr) << error;
+        if (channels == 1)
+        {
+            juce::AudioProcessor::BusesLayout mono;
+            mono.inputBuses.add(juce::AudioChannelSet::mono());
+            mono.outputBuses.add(juce::AudioChannelSet::mono());
+            ASSERT_TRUE(vst3->setBusesLayout(mono));
+        }
+        vst3->setPlayConfigDetails(channels, channels, rate, frames);
+        vst3->prepareToPlay(rate, frames);
+        lv2->setPlayConfigDetails(2, 2, rate, frames);
+        lv2->prepareToPlay(rate, frames);
+
+        juce::AudioBuffer<float> ours(channels, frames), theirs(2, frames), input(2, frames);
+        juce::MidiBuffer midi;
+        juce::Random random(11);
+        for (int b = 0; b < 60; ++b)
+        {
+            for (auto* instance : {vst3.get(), lv2.get()})
+            {
+                if (b == 10)
+                    setText(*instance, "Time", "200");
+                if (b == 25 || b == 45)
+                    instance->getBypassParameter()->setValueNotifyingHost(b == 25 ? 1.0f : 0.0f);
+            }
+            for (int i = 0; i < frames; ++i)
+            {
+                const float left = (random.nextFloat() - 0.5f) * 0.5f;
+                input.setSample(0, i, left);
+                input.setSample(1, i, channels == 1 ? left : (random.nextFloat() - 0.5f) * 0.5f);
+            }
+            for (int c = 0; c < channels; ++c)
+                ours.copyFrom(c, 0, input, c, 0, frames);
+            theirs.makeCopyOf(input);
+            vst3->processBlock(ours, midi);
+            lv2->processBlock(theirs, midi);
+
+            for (int c = 0; c < channels; ++c)
+                ASSERT_EQ(
+                    std::memcmp(ours.getReadPointer(c), theirs.getReadPointer(c), frames * sizeof(float)), 0)
+                    << channels << " channel(s), block " << b << ", channel " << c;
+            // Well into the bypass the input comes back untouched.
+            if (b == 40)
+                for (int c = 0; c < channels; ++c)
+                    EXPECT_EQ(
+                        std::memcmp(ours.getReadPointer(c), input.getReadPointer(c), frames * sizeof(float)),
+                        0);
+        }
+        vst3->releaseResources();
+        lv2->releaseResources();
+    }
 }
 
 // A project's plug-in state damaged the way a broken project file is.
