@@ -39,6 +39,9 @@ public:
     // clicks): never through a parameter attachment bound to the history, which would start it
     // without the lock.
     void beginUndoStep();
+    // Tells a listener when the undo history changes: a step added, taken back or cleared.
+    void addHistoryListener(juce::ChangeListener* listener) { undoManager.addChangeListener(listener); }
+    void removeHistoryListener(juce::ChangeListener* listener) { undoManager.removeChangeListener(listener); }
     void beginGesture() {}
     void endGesture() {}
 

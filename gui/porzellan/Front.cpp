@@ -30,7 +30,7 @@ Front::Front(EditorShell& s, core::ProcessorBase& p, LayoutAssets assets)
 
     auto& state = processor.getStateManager();
     state.addChangeListener(this);
-    state.getUndoManager().addChangeListener(this);
+    state.addHistoryListener(this);
     shell.getTooltipLayer().onHelpModeChanged = [this] { updateStateBoxes(); };
 }
 
@@ -38,7 +38,7 @@ Front::~Front()
 {
     shell.getTooltipLayer().onHelpModeChanged = nullptr;
     auto& state = processor.getStateManager();
-    state.getUndoManager().removeChangeListener(this);
+    state.removeHistoryListener(this);
     state.removeChangeListener(this);
     plate.onRebuilt = nullptr;
     shell.setFace(nullptr);
