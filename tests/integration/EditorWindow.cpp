@@ -254,6 +254,20 @@ std::unique_ptr<juce::AudioProcessorEditor> EditorWindow::open(juce::AudioPlugin
     editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
     editor->setVisible(true);
     pumpUntil([&] { return !windowArea(*editor).isEmpty(); });
+    // The window manager may still frame or move the window after it first shows: the tests
+    // aim their clicks at where it has come to rest.
+    auto last = windowArea(*editor);
+    int steady = 0;
+    pumpUntil(
+        [&]
+        {
+            pumpMessages(50);
+            const auto now = windowArea(*editor);
+            steady = now == last ? steady + 1 : 0;
+            last = now;
+            return steady >= 4;
+        },
+        3000);
     return editor;
 }
 
