@@ -139,9 +139,9 @@ Knob::Knob(core::StateManager& state, const juce::String& parameterId, const juc
     {
         // A screen reader's increment is one key step; a factor step reads as 1 % of the range.
         const auto step = keys->getStep();
-        const auto& range = parameter->getNormalisableRange();
+        const auto& span = parameter->getNormalisableRange();
         return std::make_unique<ParameterValueInterface>(
-            stateManager, *parameter, step.ratio ? (range.end - range.start) / 100.0 : step.size);
+            stateManager, *parameter, step.ratio ? (span.end - span.start) / 100.0 : step.size);
     };
     TooltipLayer::setHelpKey(*this, tooltip);
     TooltipLayer::setHelpKey(slider, tooltip);
