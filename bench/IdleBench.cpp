@@ -6,6 +6,7 @@
 // every millisecond, which would be counted against the plug-in; with the editor it takes
 // JUCE's hosting, worker and all, as the LV2 editor needs a host's UI support.
 
+#include "tests/support/TempHome.h"
 #include "tests/support/ThreadWakeups.h"
 #include "tools/host/BareLv2Host.h"
 #include "tools/host/PluginHost.h"
@@ -199,6 +200,9 @@ int main(int argc, char** argv)
         return Case(argv[2], argc >= 4 && std::strcmp(argv[3], "--editor") == 0).run();
     }
 
+    // The cases inherit it: a QoDelay installed in the user's ~/.lv2 would otherwise be found
+    // before the one just built, and measured in its place.
+    const qo::test::TempHome home;
     std::printf("Idle host process over %d s, no audio running: CPU share of one core, and wake-ups a\n"
                 "second of the threads the plug-in brought and of the host's message thread\n",
                 measureMs / 1000);

@@ -23,13 +23,6 @@ PresetPanel::PresetPanel(core::PresetManager& p, const Theme& t) : presets(p), t
     list.setRowHeight(rowHeight);
     list.setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
 
-    nameEditor.setMultiLine(false);
-    nameEditor.setFont(bodyFont(nameFontHeight));
-    nameEditor.setTextToShowWhenEmpty("Preset-Name...", theme.textDisabled);
-    nameEditor.onTextChange = [this] { notice.setVisible(false); };
-    nameEditor.onReturnKey = [this] { save(); };
-    nameEditor.addMouseListener(&nameFocus, false);
-
     saveButton.onClick = [this] { save(); };
     deleteButton.onClick = [this] { deleteSelected(); };
 
@@ -40,7 +33,6 @@ PresetPanel::PresetPanel(core::PresetManager& p, const Theme& t) : presets(p), t
     notice.setInterceptsMouseClicks(false, false);
 
     addAndMakeVisible(list);
-    addAndMakeVisible(nameEditor);
     addAndMakeVisible(saveButton);
     addAndMakeVisible(deleteButton);
     addChildComponent(notice);
@@ -48,8 +40,36 @@ PresetPanel::PresetPanel(core::PresetManager& p, const Theme& t) : presets(p), t
 
 PresetPanel::~PresetPanel()
 {
-    nameEditor.removeMouseListener(&nameFocus);
+    if (nameEditor != nullptr)
+        nameEditor->removeMouseListener(&nameFocus);
     list.setModel(nullptr);
+}
+
+void PresetPanel::createNameEditor()
+{
+    if (nameEditor != nullptr)
+        return;
+    nameEditor = std::make_unique<juce::TextEditor>();
+    nameEditor->setMultiLine(false);
+    nameEditor->setFont(bodyFont(nameFontHeight));
+    nameEditor->setTextToShowWhenEmpty("Preset-Name...", theme.textDisabled);
+    nameEditor->setText(typedName, false);
+    nameEditor->onTextChange = [this] { notice.setVisible(false); };
+    nameEditor->onReturnKey = [this] { save(); };
+    nameEditor->addMouseListener(&nameFocus, false);
+    addAndMakeVisible(*nameEditor);
+    resized();
+}
+
+void PresetPanel::destroyNameEditor()
+{
+    if (nameEditor == nullptr)
+        return;
+    typedName = nameEditor->getText();
+    nameEditor->removeMouseListener(&nameFocus);
+    removeChildComponent(nameEditor.get());
+    // The panel may be closed from inside the field's own key handling: it goes once that is done.
+    juce::MessageManager::callAsync([doomed = std::shared_ptr<juce::TextEditor>(nameEditor.release())] {});
 }
 
 void PresetPanel::refreshList()
@@ -75,9 +95,15 @@ void PresetPanel::refreshList()
 void PresetPanel::visibilityChanged()
 {
     if (isVisible())
+    {
+        createNameEditor();
         refreshList();
+    }
     else
+    {
+        destroyNameEditor();
         notice.setVisible(false);
+    }
 }
 
 int PresetPanel::getNumRows()
@@ -124,7 +150,9 @@ void PresetPanel::selectedRowsChanged(int lastRowSelected)
 void PresetPanel::save()
 {
     notice.setVisible(false);
-    const auto name = nameEditor.getText().trim();
+    if (nameEditor == nullptr)
+        return;
+    const auto name = nameEditor->getText().trim();
     if (name.isEmpty())
         return;
     // The file would always be shadowed by the factory preset: it could be neither loaded nor
@@ -180,7 +208,8 @@ void PresetPanel::resized()
     const int rest = lessAtMost(innerWidth - deleteWidth, gap);
     const int saveWidth = std::min(rest, buttonWidth);
     saveButton.setBounds(margin + rest - saveWidth, bottom, saveWidth, rowH);
-    nameEditor.setBounds(margin, bottom, lessAtMost(rest - saveWidth, gap), rowH);
+    if (nameEditor != nullptr)
+        nameEditor->setBounds(margin, bottom, lessAtMost(rest - saveWidth, gap), rowH);
     // Over the foot of the list, just above the name it speaks of.
     notice.setBounds(list.getBounds().withTop(std::max(list.getY(), list.getBottom() - rowHeight)));
 }

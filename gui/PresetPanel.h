@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace qo::gui
 {
@@ -27,7 +28,11 @@ public:
 
     const juce::StringArray& getNames() const { return names; }
     juce::ListBox& getList() { return list; }
-    juce::TextEditor& getNameEditor() { return nameEditor; }
+    // The name field exists only while the panel shows: a JUCE text field keeps a global mouse
+    // listener (and with it JUCE's mouse-position timer) and its caret's blink running for as long
+    // as it lives, which would wake an idle editor a dozen times a second. What was typed is kept
+    // from one opening to the next.
+    juce::TextEditor* getNameEditor() { return nameEditor.get(); }
     juce::Button& getSaveButton() { return saveButton; }
     juce::Button& getDeleteButton() { return deleteButton; }
     // The line that says why a save was refused; hidden while there is nothing to say.
@@ -53,6 +58,8 @@ private:
     void save();
     void deleteSelected();
     void showNotice(const juce::String& text);
+    void createNameEditor();
+    void destroyNameEditor();
 
     core::PresetManager& presets;
     const Theme theme;
@@ -71,7 +78,8 @@ private:
 
     juce::String selectedName;
     juce::ListBox list;
-    juce::TextEditor nameEditor;
+    std::unique_ptr<juce::TextEditor> nameEditor;
+    juce::String typedName;
     FocusOnRelease nameFocus;
     juce::TextButton saveButton{"Save"};
     juce::TextButton deleteButton{"Delete"};

@@ -35,7 +35,8 @@ protected:
 
     void typeAndSave(const juce::String& text)
     {
-        panel.getNameEditor().setText(text, true);
+        ASSERT_NE(panel.getNameEditor(), nullptr);
+        panel.getNameEditor()->setText(text, true);
         clickOn(panel.getSaveButton());
     }
 
@@ -59,8 +60,10 @@ protected:
 
 TEST_F(PresetPanelTest, LaysOutItsFourParts)
 {
+    open();
+    ASSERT_NE(panel.getNameEditor(), nullptr);
     EXPECT_EQ(panel.getList().getBounds(), juce::Rectangle<int>(10, 10, 270, 204));
-    EXPECT_EQ(panel.getNameEditor().getBounds(), juce::Rectangle<int>(10, 220, 138, 30));
+    EXPECT_EQ(panel.getNameEditor()->getBounds(), juce::Rectangle<int>(10, 220, 138, 30));
     EXPECT_EQ(panel.getSaveButton().getBounds(), juce::Rectangle<int>(154, 220, 60, 30));
     EXPECT_EQ(panel.getDeleteButton().getBounds(), juce::Rectangle<int>(220, 220, 60, 30));
     EXPECT_EQ(panel.getList().getRowHeight(), 24);
@@ -68,7 +71,7 @@ TEST_F(PresetPanelTest, LaysOutItsFourParts)
     // Too small for its margins: every part shrinks to nothing rather than turning inside out.
     panel.setSize(12, 12);
     for (juce::Component* part :
-         {(juce::Component*)&panel.getList(), (juce::Component*)&panel.getNameEditor(),
+         {(juce::Component*)&panel.getList(), (juce::Component*)panel.getNameEditor(),
           (juce::Component*)&panel.getSaveButton(), (juce::Component*)&panel.getDeleteButton()})
         EXPECT_TRUE(part->getWidth() >= 0 && part->getHeight() >= 0 &&
                     part->getWidth() * part->getHeight() == 0);
@@ -119,7 +122,24 @@ TEST_F(PresetPanelTest, SavesTheTrimmedNameAndIgnoresBlankOnes)
     }
     EXPECT_TRUE(panel.getNames().contains("Mine"));
     // The editor keeps what was typed (a single-line field: no line breaks).
-    EXPECT_EQ(panel.getNameEditor().getText(), "\tTabbed \t");
+    EXPECT_EQ(panel.getNameEditor()->getText(), "\tTabbed \t");
+}
+
+// A text field keeps JUCE's mouse-position timer and its caret's blink running while it lives,
+// so the closed panel holds none; what was typed is there again at the next opening.
+TEST_F(PresetPanelTest, HoldsANameFieldOnlyWhileOpenAndKeepsWhatWasTyped)
+{
+    EXPECT_EQ(panel.getNameEditor(), nullptr);
+    open();
+    ASSERT_NE(panel.getNameEditor(), nullptr);
+    panel.getNameEditor()->setText("Half typed", true);
+    panel.setVisible(false);
+    EXPECT_EQ(panel.getNameEditor(), nullptr);
+    panel.setVisible(true);
+    ASSERT_NE(panel.getNameEditor(), nullptr);
+    EXPECT_EQ(panel.getNameEditor()->getText(), "Half typed");
+    EXPECT_EQ(panel.getNameEditor()->getBounds(), juce::Rectangle<int>(10, 220, 138, 30));
+    EXPECT_EQ(panel.getNameEditor()->getTextToShowWhenEmpty(), "Preset-Name...");
 }
 
 TEST_F(PresetPanelTest, RefusesFactoryNamesWithAVisibleMessage)
