@@ -7,11 +7,10 @@
 #include "tools/host/BareLv2Host.h"
 
 #include <lilv/lilv.h>
-// The LV2 SDK that JUCE bundles comes first on the include path and is not a system header.
-#pragma GCC diagnostic push
+// The LV2 SDK that JUCE bundles comes first on the include path and is not a system header; its
+// sequence loop macro declares its variable in parentheses wherever this file uses it.
 #pragma GCC diagnostic ignored "-Wparentheses"
 #include <lv2/atom/util.h>
-#pragma GCC diagnostic pop
 #include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
