@@ -26,12 +26,8 @@ protected:
     void SetUp() override
     {
         EditorWindow::SetUp();
-        instance = load();
-        ASSERT_NE(instance, nullptr);
-        editor = open(*instance);
-        ASSERT_NE(editor, nullptr);
+        ASSERT_NO_FATAL_FAILURE(loadAndOpen(instance, editor));
         area = windowArea(*editor);
-        ASSERT_FALSE(area.isEmpty());
         pumpMessages(300);
     }
 

@@ -19,10 +19,7 @@ protected:
     void SetUp() override
     {
         EditorWindow::SetUp();
-        instance = load();
-        ASSERT_NE(instance, nullptr);
-        editor = open(*instance);
-        ASSERT_NE(editor, nullptr);
+        ASSERT_NO_FATAL_FAILURE(loadAndOpen(instance, editor));
         // The editor paints its first frame, and the state boxes settle.
         pumpMessages(600);
     }

@@ -28,11 +28,7 @@ protected:
     void SetUp() override
     {
         EditorWindow::SetUp();
-        instance = load();
-        ASSERT_NE(instance, nullptr);
-        editor = open(*instance);
-        ASSERT_NE(editor, nullptr);
-        ASSERT_FALSE(windowArea(*editor).isEmpty());
+        ASSERT_NO_FATAL_FAILURE(loadAndOpen(instance, editor));
         pumpMessages(300);
     }
 

@@ -243,6 +243,16 @@ std::unique_ptr<juce::AudioPluginInstance> EditorWindow::load()
     return instance;
 }
 
+void EditorWindow::loadAndOpen(std::unique_ptr<juce::AudioPluginInstance>& instance,
+                               std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    instance = load();
+    ASSERT_NE(instance, nullptr);
+    editor = open(*instance);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_FALSE(windowArea(*editor).isEmpty());
+}
+
 std::unique_ptr<juce::AudioProcessorEditor> EditorWindow::open(juce::AudioPluginInstance& instance,
                                                                juce::Point<int> at)
 {

@@ -144,6 +144,9 @@ protected:
     void SetUp() override;
 
     std::unique_ptr<juce::AudioPluginInstance> load();
+    // Both of the above for a fixture's SetUp: fails the test when either fails.
+    void loadAndOpen(std::unique_ptr<juce::AudioPluginInstance>& instance,
+                     std::unique_ptr<juce::AudioProcessorEditor>& editor);
 
     // The instance's editor in a top-level window of its own, shown and mapped.
     std::unique_ptr<juce::AudioProcessorEditor> open(juce::AudioPluginInstance& instance,
