@@ -40,6 +40,7 @@ PresetPanel::PresetPanel(core::PresetManager& p, const Theme& t) : presets(p), t
 
 PresetPanel::~PresetPanel()
 {
+    cancelPendingUpdate();
     if (nameEditor != nullptr)
         nameEditor->removeMouseListener(&nameFocus);
     list.setModel(nullptr);
@@ -68,8 +69,13 @@ void PresetPanel::destroyNameEditor()
     typedName = nameEditor->getText();
     nameEditor->removeMouseListener(&nameFocus);
     removeChildComponent(nameEditor.get());
-    // The panel may be closed from inside the field's own key handling: it goes once that is done.
-    juce::MessageManager::callAsync([doomed = std::shared_ptr<juce::TextEditor>(nameEditor.release())] {});
+    closedEditor = std::move(nameEditor);
+    triggerAsyncUpdate();
+}
+
+void PresetPanel::handleAsyncUpdate()
+{
+    closedEditor.reset();
 }
 
 void PresetPanel::refreshList()

@@ -15,7 +15,7 @@ namespace qo::gui
 // Drawn with the theme, so it looks the same over any skin. The selection is kept by name:
 // when the list is rebuilt (another instance may have saved meanwhile) the same preset stays
 // selected, or none when it is gone, so Delete never hits a preset the user did not choose.
-class PresetPanel : public juce::Component, private juce::ListBoxModel
+class PresetPanel : public juce::Component, private juce::ListBoxModel, private juce::AsyncUpdater
 {
 public:
     PresetPanel(core::PresetManager& presets, const Theme& theme);
@@ -60,6 +60,7 @@ private:
     void showNotice(const juce::String& text);
     void createNameEditor();
     void destroyNameEditor();
+    void handleAsyncUpdate() override;
 
     core::PresetManager& presets;
     const Theme theme;
@@ -79,6 +80,9 @@ private:
     juce::String selectedName;
     juce::ListBox list;
     std::unique_ptr<juce::TextEditor> nameEditor;
+    // A field just closed, kept until the message loop comes round: the panel may be closed
+    // from inside the field's own key handling.
+    std::unique_ptr<juce::TextEditor> closedEditor;
     juce::String typedName;
     FocusOnRelease nameFocus;
     juce::TextButton saveButton{"Save"};
