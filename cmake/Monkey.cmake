@@ -25,5 +25,5 @@ if(QO_SANITIZE STREQUAL "address" AND QO_XVFB_RUN AND QO_OPENBOX)
     # process-lifetime allocations that LeakSanitizer would report as the plug-in's. ASan and
     # UBSan still stop the run at the first report.
     set_tests_properties(monkey-short PROPERTIES TIMEOUT 600
-        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:handle_sigill=1")
+        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:handle_sigill=1:alloc_dealloc_mismatch=0")
 endif()

@@ -353,7 +353,9 @@ bool PopupSelector::keyPressed(const juce::KeyPress& key)
     if (overlay != nullptr)
     {
         overlay->setHoverIndex(selectedIndex);
-        overlay->grabKeyboardFocus();
+        // Only a list on the screen can take the keyboard (JUCE asserts otherwise).
+        if (overlay->isShowing())
+            overlay->grabKeyboardFocus();
     }
     return true;
 }

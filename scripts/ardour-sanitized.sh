@@ -17,7 +17,7 @@ cc -shared -fPIC -o "$work/no-text-domain.so" "$QO_ROOT/tests/support/NoTextDoma
 export QO_ARDOUR_PRELOAD="$(clang-14 -print-file-name=libclang_rt.asan-x86_64.so) $work/no-text-domain.so"
 export QO_ARDOUR_VST3_BUNDLE="$QO_BUILD/QoDelay_artefacts/RelWithDebInfo/VST3/QoDelay.vst3"
 # Ardour's own allocations live as long as the process: leaks are not looked for.
-export ASAN_OPTIONS="detect_leaks=0:log_path=$work/report"
+export ASAN_OPTIONS="detect_leaks=0:alloc_dealloc_mismatch=0:log_path=$work/report"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$work/report"
 export HOME="$work"
 status=0

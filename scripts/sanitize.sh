@@ -10,7 +10,10 @@ qo_quiet "sanitize-$kind"
 qo_configure_sanitized "$kind"
 
 # handle_sigill: a failed JUCE assertion stops on a trap; the report then gives its stack.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:handle_sigill=1"
+# alloc_dealloc_mismatch: clang 14's ASan does not intercept the nothrow operator delete with
+# which libstdc++ gives back std::stable_sort's scratch buffer (JUCE's focus order sorts with
+# it), and reports the pair as new against free.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:handle_sigill=1:alloc_dealloc_mismatch=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$QO_ROOT/tests/support/lsan-third-party.supp"

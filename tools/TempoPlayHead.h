@@ -16,10 +16,17 @@ public:
 
     juce::Optional<PositionInfo> getPosition() const override
     {
+        // A whole position, as hosts give one: JUCE's VST3 hosting insists on a time in samples,
+        // and its LV2 plug-in side reads every field of the position object it is sent.
         PositionInfo info;
         if (bpm)
             info.setBpm(*bpm);
         info.setIsPlaying(true);
+        info.setTimeInSamples(0);
+        info.setPpqPosition(0.0);
+        info.setPpqPositionOfLastBarStart(0.0);
+        info.setBarCount(0);
+        info.setTimeSignature(TimeSignature{});
         return info;
     }
 
