@@ -121,7 +121,8 @@ bool PopupSelector::ListOverlay::keyPressed(const juce::KeyPress& key)
             selector->pick(hoverIndex);
         selector->closeList();
         // The keyboard goes back to the selector, not to the host.
-        selector->grabKeyboardFocus();
+        if (selector->isShowing())
+            selector->grabKeyboardFocus();
     }
     else
         return false;
