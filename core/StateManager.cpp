@@ -17,42 +17,10 @@ const juce::Identifier parameterIdId{"id"};
 const juce::Identifier valueId{"value"};
 } // namespace
 
-StateManager::StateManager(juce::AudioProcessor& owner, int version,
+StateManager::StateManager(juce::AudioProcessor& processor, int version,
                            juce::AudioProcessorValueTreeState::ParameterLayout layout)
-    : processor(owner), stateVersion(version), valueTree(owner, &undoManager, treeType, std::move(layout))
+    : stateVersion(version), valueTree(processor, &undoManager, treeType, std::move(layout))
 {
-    treeTimer().stopTimer();
-    for (auto* parameter : processor.getParameters())
-        parameter->addListener(this);
-}
-
-StateManager::~StateManager()
-{
-    // Removing takes each parameter's listener lock, so no change is inside our callback after it.
-    for (auto* parameter : processor.getParameters())
-        parameter->removeListener(this);
-    cancelPendingUpdate();
-}
-
-juce::Timer& StateManager::treeTimer()
-{
-    // The tree keeps its timer as a private base; a C-style cast is the one way to reach it.
-    return (juce::Timer&)valueTree;
-}
-
-void StateManager::parameterValueChanged(int, float)
-{
-    triggerAsyncUpdate();
-}
-
-void StateManager::handleAsyncUpdate()
-{
-    // The tree's timer step copies the changed parameters into the tree, which records them in
-    // the undo history, and then re-arms itself: it is run once per change and stopped again.
-    const juce::ScopedLock lock(historyLock);
-    auto& timer = treeTimer();
-    timer.timerCallback();
-    timer.stopTimer();
 }
 
 void StateManager::migrateState(juce::ValueTree&, int) {}

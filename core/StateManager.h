@@ -13,16 +13,13 @@ namespace qo::core
 // editor scale and state save/load, which a host may call from another thread. Loading a state
 // clears the undo history, so the editor reaches the history only through the calls below,
 // which share one lock with loading. Broadcasts a change when the active A/B slot changes (the
-// undo manager broadcasts the history's own). A parameter's change reaches the tree, and with it
-// the undo history, on the message thread right after it happens; nothing polls for changes.
-class StateManager : public juce::ChangeBroadcaster,
-                     private juce::AudioProcessorParameter::Listener,
-                     private juce::AsyncUpdater
+// undo manager broadcasts the history's own).
+class StateManager : public juce::ChangeBroadcaster
 {
 public:
     StateManager(juce::AudioProcessor& processor, int stateVersion,
                  juce::AudioProcessorValueTreeState::ParameterLayout layout);
-    ~StateManager() override;
+    ~StateManager() override = default;
 
     // Called by a load whose stored version is older than ours; older states load unchanged.
     virtual void migrateState(juce::ValueTree& tree, int storedVersion);
@@ -62,14 +59,6 @@ public:
     static constexpr int minUndoTransactions = 30;
 
 private:
-    void parameterValueChanged(int, float) override;
-    void parameterGestureChanged(int, bool) override {}
-    void handleAsyncUpdate() override;
-    // The tree's own timer, which would copy the parameters into the tree up to ten times a
-    // second for the processor's whole life, changes or not.
-    juce::Timer& treeTimer();
-
-    juce::AudioProcessor& processor;
     int stateVersion;
     juce::UndoManager undoManager{maxUndoUnits, minUndoTransactions};
     juce::AudioProcessorValueTreeState valueTree;
