@@ -10,13 +10,17 @@
 
 namespace qo::test
 {
-// One assertion lets the run go on: JUCE's parameter range asserts on every normalised value
-// outside 0…1, NaN included (NormalisableRange::clampTo0To1 in Debian's JUCE 7.0.5). A host
+// Two assertions let the run go on. JUCE's parameter range asserts on every normalised value
+// outside 0…1, NaN included (NormalisableRange::clampTo0To1 in Debian's JUCE 7.0.5): a host
 // can hand over any value, the product is built to meet such values, and the tests that prove
-// it hand them over as a host does.
+// it hand them over as a host does. And a singleton's static holder asserts, as the program
+// exits, that its object is gone (juce_Singleton.h): the fuzz targets keep JUCE and their
+// processor for the whole process on purpose, since tearing them down at exit after JUCE's own
+// statics frees JUCE's shutdown list twice.
 inline bool juceAssertionStops(const char* file, int line) noexcept
 {
-    return !(line == 253 && std::strstr(file, "juce_NormalisableRange.h") != nullptr);
+    return !((line == 253 && std::strstr(file, "juce_NormalisableRange.h") != nullptr) ||
+             (line == 50 && std::strstr(file, "juce_Singleton.h") != nullptr));
 }
 } // namespace qo::test
 
