@@ -15,9 +15,7 @@ using qo::test::pumpUntil;
 
 namespace
 {
-// The knobs' centres and value texts, the sync pill and the mix pill in layout units.
-constexpr float knobY = 436.0f;
-constexpr float timeX = 205.5f, feedbackX = 335.5f, toneX = 465.5f;
+// The knobs' value texts, the sync pill and the mix pill in layout units.
 constexpr float valueY = 506.0f;
 
 class EditorControlsWindow : public EditorWindow

@@ -12,9 +12,6 @@ using qo::test::pumpUntil;
 
 namespace
 {
-// Where the controls sit, in layout units.
-constexpr float knobY = 436.0f;
-constexpr float timeX = 205.5f, feedbackX = 335.5f;
 // The focus ring's radius: the value arc's 48 plus its track's 3.2.
 constexpr float ringRadius = 51.2f;
 // A point of bare photograph left of the time knob.

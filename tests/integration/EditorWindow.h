@@ -34,6 +34,10 @@ inline constexpr int designHeight = 496;
 inline constexpr float layoutWidth = 801.0f;
 inline constexpr float layoutHeight = 621.0f;
 
+// The knobs' centres in layout units.
+inline constexpr float knobY = 436.0f;
+inline constexpr float timeX = 205.5f, feedbackX = 335.5f, toneX = 465.5f;
+
 // A rectangle of the layout as [x1, y1, x2, y2].
 struct LayoutBox
 {
