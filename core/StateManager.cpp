@@ -21,6 +21,35 @@ StateManager::StateManager(juce::AudioProcessor& processor, int version,
                            juce::AudioProcessorValueTreeState::ParameterLayout layout)
     : stateVersion(version), valueTree(processor, &undoManager, treeType, std::move(layout))
 {
+    treeTimer().stopTimer();
+}
+
+juce::Timer& StateManager::treeTimer()
+{
+    // A C-style cast reaches an inaccessible base; were the tree no timer, it would silently
+    // reinterpret instead.
+    static_assert(std::is_base_of_v<juce::Timer, juce::AudioProcessorValueTreeState>);
+    return (juce::Timer&)valueTree;
+}
+
+StateManager::LiveTree::LiveTree(StateManager& stateManager) : owner(stateManager)
+{
+    if (owner.liveTreeHolders++ == 0)
+    {
+        // What the host changed while nobody looked goes in at once, then the timer keeps up;
+        // it backs off on its own while nothing changes.
+        owner.flushTree();
+        owner.treeTimer().startTimerHz(10);
+    }
+}
+
+StateManager::LiveTree::~LiveTree()
+{
+    if (--owner.liveTreeHolders == 0)
+    {
+        owner.treeTimer().stopTimer();
+        owner.flushTree();
+    }
 }
 
 void StateManager::migrateState(juce::ValueTree&, int) {}

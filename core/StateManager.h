@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <type_traits>
 
 namespace qo::core
 {
@@ -20,6 +21,23 @@ public:
     StateManager(juce::AudioProcessor& processor, int stateVersion,
                  juce::AudioProcessorValueTreeState::ParameterLayout layout);
     ~StateManager() override = default;
+
+    // Keeps the parameter tree current while it lives: what the host, presets and the editor
+    // change reaches the tree, and so the undo history, from the tree's own timer. Nothing else
+    // reads the tree between saves (which bring it up to date themselves), so while no holder
+    // lives, as while no editor is open, the timer stops and an idle plug-in runs none. Message
+    // thread only.
+    class LiveTree
+    {
+    public:
+        explicit LiveTree(StateManager& stateManager);
+        ~LiveTree();
+
+    private:
+        StateManager& owner;
+
+        JUCE_DECLARE_NON_COPYABLE(LiveTree)
+    };
 
     // Called by a load whose stored version is older than ours; older states load unchanged.
     virtual void migrateState(juce::ValueTree& tree, int storedVersion);
@@ -59,12 +77,18 @@ public:
     static constexpr int minUndoTransactions = 30;
 
 private:
+    // The tree's timer, which JUCE keeps as a private base.
+    juce::Timer& treeTimer();
+    // Writes what changed since the last flush into the tree.
+    void flushTree() { valueTree.copyState(); }
+
     int stateVersion;
     juce::UndoManager undoManager{maxUndoUnits, minUndoTransactions};
     juce::AudioProcessorValueTreeState valueTree;
     std::atomic<float> editorScale{1.0f};
     std::array<juce::ValueTree, 2> slots;
     int activeSlot = 0;
+    int liveTreeHolders = 0;
     // Held by every use of the undo history and by whatever clears it (state loads, slot
     // switches); taken before the tree's own lock.
     juce::CriticalSection historyLock;

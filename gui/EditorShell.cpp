@@ -98,10 +98,10 @@ void EditorShell::Corner::paint(juce::Graphics& g)
 }
 
 EditorShell::EditorShell(core::ProcessorBase& p, Theme shellTheme, int width, int height)
-    : juce::AudioProcessorEditor(p), pluginProcessor(p), theme(std::move(shellTheme)), lookAndFeel(theme),
-      designWidth(width), designHeight(height), headerHeight(headerHeightDesign),
-      bottomBarHeight(bottomBarHeightDesign), headerBar(p, theme), bottomBar(p, theme),
-      presetPanel(p.getPresetManager(), theme), tooltipLayer(theme), focusRing(theme)
+    : juce::AudioProcessorEditor(p), pluginProcessor(p), liveTree(p.getStateManager()),
+      theme(std::move(shellTheme)), lookAndFeel(theme), designWidth(width), designHeight(height),
+      headerHeight(headerHeightDesign), bottomBarHeight(bottomBarHeightDesign), headerBar(p, theme),
+      bottomBar(p, theme), presetPanel(p.getPresetManager(), theme), tooltipLayer(theme), focusRing(theme)
 {
     // The typeface cache outlives this editor, so reopening it does not parse the fonts again.
     if (pluginProcessor.getEditorCachePin() == nullptr)

@@ -159,6 +159,8 @@ private:
     void beginHidingTooltip();
 
     core::ProcessorBase& pluginProcessor;
+    // First, so that every part below sees the tree current from its start.
+    core::StateManager::LiveTree liveTree;
     const Theme theme;
     juce::SharedResourcePointer<TypefaceCache> typefaces;
     LookAndFeel lookAndFeel;

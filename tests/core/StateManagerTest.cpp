@@ -1,4 +1,5 @@
 #include "plugins/qodelay/Processor.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,30 @@ TEST_F(StateManagerTest, UndoTakesBackOnlyTheLatestStep)
     state().undo();
     EXPECT_NEAR(value("mix"), 25.0f, 1e-3f);
     EXPECT_NEAR(value("time"), 500.0f, 1e-2f);
+}
+
+TEST_F(StateManagerTest, TheTreeFollowsTheParametersWhileAnEditorHoldsItLive)
+{
+    auto inTree = [&](const char* id)
+    { return (float)state().getValueTree().state.getChildWithProperty("id", id)["value"]; };
+
+    // No editor: the tree's timer sleeps, and a change waits for the tree's next reader.
+    set("time", 500.0f);
+    qo::test::pumpMessages(700);
+    EXPECT_NE(inTree("time"), 500.0f);
+    EXPECT_FALSE(state().canUndo());
+    {
+        const qo::core::StateManager::LiveTree editor(state());
+        EXPECT_EQ(inTree("time"), 500.0f) << "what changed while closed is there at the opening";
+        EXPECT_TRUE(state().canUndo());
+        set("mix", 50.0f);
+        EXPECT_TRUE(qo::test::pumpUntil([&] { return inTree("mix") == 50.0f; })) << "the timer keeps up";
+        set("feedback", 70.0f);
+    }
+    EXPECT_EQ(inTree("feedback"), 70.0f) << "the last change before closing is recorded";
+    state().undo();
+    EXPECT_NEAR(value("time"), 350.0f, 1e-2f);
+    EXPECT_NEAR(value("feedback"), 35.0f, 1e-2f);
 }
 
 TEST_F(StateManagerTest, FindsParametersById)

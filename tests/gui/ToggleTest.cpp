@@ -27,6 +27,8 @@ protected:
     qo::core::StateManager& state() { return processor.getStateManager(); }
 
     Processor processor;
+    // As in an editor: the tree follows the parameters and records their changes for undo.
+    const qo::core::StateManager::LiveTree liveTree{processor.getStateManager()};
     const qo::gui::Theme theme = qo::plugins::qodelay::makeDelayTheme();
 };
 
