@@ -13,39 +13,50 @@
 #   repaints, so an open editor showing a still picture woke its host a hundred times a second.
 #   The timer now stops once nothing is left to paint and no vblank listener waits, and a repaint
 #   starts it again (LinuxComponentPeer: repaint, onVBlank; LinuxRepaintManager: isIdle).
+# - win32-repaints-without-vblank.patch (juce_gui_basics): a Windows window handed its repaints to
+#   the system only at a vertical blank, which a thread waits for; where that wait fails, as under
+#   Wine, nothing after the first frame reached the screen and the thread retried every
+#   millisecond. Until a wait succeeds a window now invalidates at once, and the thread retries
+#   once a second (VSyncThread: run; HWNDComponentPeer: repaint).
 find_program(QO_PATCH patch REQUIRED)
 
-# Copies module into the build folder with patch applied to its file patchedFile, and points
-# the module's target at the copy. The module's sources include their files relatively, so the
-# whole module lies next to them; its headers are still reached by their system path by every
-# other file, and they are the same files. Copies are written only when different, so that an
-# unchanged result rebuilds nothing.
-function(qo_patch_juce_module module patch patchedFile)
+# Copies module into the build folder with each patch applied to the file named after it (pairs
+# of patch and file follow the module), and points the module's target at the copy. The module's
+# sources include their files relatively, so the whole module lies next to them; its headers are
+# still reached by their system path by every other file, and they are the same files. Copies
+# are written only when different, so that an unchanged result rebuilds nothing.
+function(qo_patch_juce_module module)
     set(source "${JUCE_MODULES_DIR}/${module}")
     set(copy "${CMAKE_BINARY_DIR}/patched-juce/${module}")
     set(scratch "${CMAKE_BINARY_DIR}/patched-juce/${module}-scratch")
 
     file(REMOVE_RECURSE "${scratch}")
-    get_filename_component(folder "${scratch}/${patchedFile}" DIRECTORY)
-    file(MAKE_DIRECTORY "${folder}")
-    file(COPY_FILE "${source}/${patchedFile}" "${scratch}/${patchedFile}")
-    execute_process(COMMAND "${QO_PATCH}" --batch --forward --silent -p1 -d "${scratch}" -i "${patch}"
-                    RESULT_VARIABLE result)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "A JUCE ${module} patch does not apply to this JUCE: check ${patch}")
-    endif()
+    set(patchedFiles "")
+    set(pairs ${ARGN})
+    while(pairs)
+        list(POP_FRONT pairs patch patchedFile)
+        get_filename_component(folder "${scratch}/${patchedFile}" DIRECTORY)
+        file(MAKE_DIRECTORY "${folder}")
+        file(COPY_FILE "${source}/${patchedFile}" "${scratch}/${patchedFile}")
+        execute_process(COMMAND "${QO_PATCH}" --batch --forward --silent -p1 -d "${scratch}" -i "${patch}"
+                        RESULT_VARIABLE result)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "A JUCE ${module} patch does not apply to this JUCE: check ${patch}")
+        endif()
+        list(APPEND patchedFiles "${patchedFile}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch}" "${source}/${patchedFile}")
+    endwhile()
 
     file(GLOB_RECURSE files RELATIVE "${source}" "${source}/*")
     foreach(path IN LISTS files)
         get_filename_component(folder "${copy}/${path}" DIRECTORY)
         file(MAKE_DIRECTORY "${folder}")
-        if(path STREQUAL patchedFile)
+        if(path IN_LIST patchedFiles)
             file(COPY_FILE "${scratch}/${path}" "${copy}/${path}" ONLY_IF_DIFFERENT)
         else()
             file(COPY_FILE "${source}/${path}" "${copy}/${path}" ONLY_IF_DIFFERENT)
         endif()
     endforeach()
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch}" "${source}/${patchedFile}")
 
     get_target_property(sources ${module} INTERFACE_SOURCES)
     list(TRANSFORM sources REPLACE "^${source}/" "${copy}/")
@@ -54,5 +65,6 @@ endfunction()
 
 qo_patch_juce_module(juce_events "${CMAKE_SOURCE_DIR}/cmake/patches/timer-thread-sleeps.patch"
                      "timers/juce_Timer.cpp")
-qo_patch_juce_module(juce_gui_basics "${CMAKE_SOURCE_DIR}/cmake/patches/linux-vblank-timer-sleeps.patch"
-                     "native/juce_linux_Windowing.cpp")
+qo_patch_juce_module(juce_gui_basics
+                     "${CMAKE_SOURCE_DIR}/cmake/patches/linux-vblank-timer-sleeps.patch" "native/juce_linux_Windowing.cpp"
+                     "${CMAKE_SOURCE_DIR}/cmake/patches/win32-repaints-without-vblank.patch" "native/juce_win32_Windowing.cpp")

@@ -58,7 +58,6 @@ set(QO_SOURCES
     gui/Toggle.cpp
     gui/TooltipLayer.cpp
     gui/TypefaceCache.cpp
-    gui/WineRepaintPump.cpp
     gui/porzellan/Data.cpp
     gui/porzellan/Front.cpp
     gui/porzellan/LanczosResampler.cpp
@@ -95,14 +94,12 @@ if(WIN32)
     list(APPEND QO_SOURCES
         diag/platform/FreezeDumpWriterWindows.cpp
         diag/platform/PlatformWindows.cpp
-        diag/platform/ThreadSamplerWindows.cpp
-        gui/platform/WineWindows.cpp)
+        diag/platform/ThreadSamplerWindows.cpp)
 else()
     list(APPEND QO_SOURCES
         diag/platform/FreezeDumpWriterLinux.cpp
         diag/platform/PlatformLinux.cpp
-        diag/platform/ThreadSamplerLinux.cpp
-        gui/platform/WineOther.cpp)
+        diag/platform/ThreadSamplerLinux.cpp)
 endif()
 
 target_sources(QoDelay PRIVATE ${QO_SOURCES})

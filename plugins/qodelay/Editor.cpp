@@ -4,7 +4,6 @@
 
 #include "gui/ControlNames.h"
 #include "gui/TypefaceCache.h"
-#include "gui/WineRepaintPump.h"
 #include "gui/porzellan/Front.h"
 #include "gui/porzellan/LevelMetersView.h"
 #include "gui/porzellan/PanelPhotographs.h"
@@ -16,8 +15,7 @@ namespace qo::plugins::qodelay
 
 Editor::Editor(core::ProcessorBase& delay, core::LevelMeter& inputMeter, core::LevelMeter& outputMeter)
     : gui::EditorShell(delay, makeDelayTheme(), designWidth, designHeight),
-      front(std::make_unique<gui::porzellan::Front>(*this, delay, gui::porzellan::loadLayoutAssets())),
-      repaintPump(std::make_unique<gui::WineRepaintPump>(*this))
+      front(std::make_unique<gui::porzellan::Front>(*this, delay, gui::porzellan::loadLayoutAssets()))
 {
     auto& tree = delay.getStateManager().getValueTree();
     auto& taps = front->addWindow<TapsView>(
@@ -39,7 +37,6 @@ Editor::Editor(core::ProcessorBase& delay, core::LevelMeter& inputMeter, core::L
 
 Editor::~Editor()
 {
-    repaintPump.reset();
     front.reset();
 }
 

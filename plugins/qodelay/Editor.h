@@ -8,7 +8,6 @@
 
 namespace qo::gui
 {
-class WineRepaintPump;
 namespace porzellan
 {
 class Front;
@@ -30,7 +29,6 @@ public:
 
 private:
     std::unique_ptr<gui::porzellan::Front> front;
-    std::unique_ptr<gui::WineRepaintPump> repaintPump;
 };
 
 } // namespace qo::plugins::qodelay
