@@ -235,6 +235,29 @@ QO_ALWAYS_INLINE void storeMixed(float* left, float* right, core::Float4 inLeft,
         ((one - w) * inRight + w * Float4::oddLanes(s01, s23)).store(right);
 }
 
+#if QO_WIDE_VECTORS
+// What the line takes in for four frames: their input (in ping-pong its mid, on the left only)
+// and the saturated frame before each, weighed by the feedback (in ping-pong from the other
+// side), cleared where not finite.
+template <bool pingpong>
+QO_WIDE_INLINE core::Float8 wideLineInput(core::Float4 inLeft, core::Float4 inRight, core::Float4 fb,
+                                          core::Float8 before) noexcept
+{
+    using core::Float4;
+    using core::Float8;
+    Float8 written;
+    if constexpr (pingpong)
+    {
+        const Float4 mid = (inLeft + inRight) * Float4::all(0.5f);
+        written = Float8::interleave(mid, Float4::all(0.0f)) +
+                  Float8::interleave(fb, Float4::all(1.0f)) * before.swapPairs();
+    }
+    else
+        written = Float8::interleave(inLeft, inRight) + Float8::interleave(fb, fb) * before;
+    return written.finiteOrZero();
+}
+#endif
+
 // runDelayBlocks reads frames i ... i + 3 before it writes them.
 constexpr int blockReadAhead = 3;
 } // namespace
@@ -489,8 +512,6 @@ Processor::runDelayWide(core::StereoDelayLine::SteadyRun line, float* left, floa
     Float8 saturated = Float8::of(last, last);
     const Float8 readWeights[4] = {Float8::all(line.tap.weights[0]), Float8::all(line.tap.weights[1]),
                                    Float8::all(line.tap.weights[2]), Float8::all(line.tap.weights[3])};
-    const Float4 one = Float4::all(1.0f);
-
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
@@ -510,16 +531,7 @@ Processor::runDelayWide(core::StereoDelayLine::SteadyRun line, float* left, floa
         const Float8 before = Float8::frameBefore(saturated, s);
         saturated = s;
 
-        Float8 written;
-        if constexpr (pingpong)
-        {
-            const Float4 mid = (inLeft + inRight) * Float4::all(0.5f);
-            written =
-                Float8::interleave(mid, Float4::all(0.0f)) + Float8::interleave(fb, one) * before.swapPairs();
-        }
-        else
-            written = Float8::interleave(inLeft, inRight) + Float8::interleave(fb, fb) * before;
-        written = written.finiteOrZero();
+        const Float8 written = wideLineInput<pingpong>(inLeft, inRight, fb, before);
         if (float* to = line.takeFourWrites())
             written.store(to);
         else
@@ -577,8 +589,6 @@ Processor::runDelayWideFade(core::StereoDelayLine::FadeRun line, float* left, fl
         const Float4 values = Float4::load(four);
         return Float8::interleave(values, values);
     };
-    const Float4 one = Float4::all(1.0f);
-
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
@@ -597,16 +607,7 @@ Processor::runDelayWideFade(core::StereoDelayLine::FadeRun line, float* left, fl
         const Float8 before = Float8::frameBefore(saturated, s);
         saturated = s;
 
-        Float8 written;
-        if constexpr (pingpong)
-        {
-            const Float4 mid = (inLeft + inRight) * Float4::all(0.5f);
-            written =
-                Float8::interleave(mid, Float4::all(0.0f)) + Float8::interleave(fb, one) * before.swapPairs();
-        }
-        else
-            written = Float8::interleave(inLeft, inRight) + Float8::interleave(fb, fb) * before;
-        written = written.finiteOrZero();
+        const Float8 written = wideLineInput<pingpong>(inLeft, inRight, fb, before);
         line.writePair(written.low());
         line.writePair(written.high());
 
