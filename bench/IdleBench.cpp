@@ -1,5 +1,6 @@
 // What a host process spends on one core while QoDelay sits in it loaded, prepared and idle
-// (no audio, no editor; then with its editor open), against the same host with no plug-in.
+// (no audio, no editor; then with its editor open at 100 % and 200 %), against the same host
+// with no plug-in and the same host with the plug-in but no editor.
 // Each case runs in a process of its own (this program, started again with --case), so that
 // none inherits another's threads or loaded modules. The LV2 without editor is loaded the bare
 // way (tools/host/BareLv2Host.h): JUCE's LV2 hosting runs a worker thread that looks for work
@@ -206,30 +207,49 @@ int main(int argc, char** argv)
     std::printf("Idle host process over %d s, no audio running: CPU share of one core, and wake-ups a\n"
                 "second of the threads the plug-in brought and of the host's message thread\n",
                 measureMs / 1000);
-    std::printf("%-28s %10s %12s %14s %14s %14s\n", "", "process", "over alone", "plug-in threads",
-                "wake-ups/s", "message wk/s");
+    std::printf("%-30s %10s %12s %12s %16s %11s %13s\n", "", "process", "over alone", "over none",
+                "plug-in threads", "wake-ups/s", "message wk/s");
     const auto alone = juce::StringArray::fromTokens(runChild("none", false), " ", "");
     if (alone.size() != 4)
     {
         std::printf("host alone: %s\n", alone.joinIntoString(" ").toRawUTF8());
         return 1;
     }
-    std::printf("%-28s %8.3f %% %42s %14.1f\n", "host alone", alone[0].getDoubleValue(), "",
+    std::printf("%-30s %8.3f %% %55s %13.1f\n", "host alone", alone[0].getDoubleValue(), "",
                 alone[3].getDoubleValue());
+    // The editor opens at the window scale the user last chose, which its settings file holds.
+    const auto scaleFile = home.appData().getChildFile("Qo Audio/QoDelay/ui-scale.txt");
     for (const char* format : {"VST3", "LV2"})
-        for (const bool withEditor : {false, true})
+    {
+        double withoutEditor = 0.0;
+        // 0: no editor.
+        for (const int scalePercent : {0, 100, 200})
         {
-            const auto label = juce::String(format) + (withEditor ? ", editor open" : ", no editor");
+            const bool withEditor = scalePercent > 0;
+            scaleFile.deleteFile();
+            if (withEditor)
+            {
+                scaleFile.getParentDirectory().createDirectory();
+                scaleFile.replaceWithText(juce::String(scalePercent / 100.0, 4));
+            }
+            const auto label =
+                juce::String(format) + (withEditor ? ", editor open at " + juce::String(scalePercent) + " %"
+                                                   : juce::String(", no editor"));
             const auto result = runChild(format, withEditor);
             const auto values = juce::StringArray::fromTokens(result, " ", "");
             if (result.startsWith("error:") || values.size() != 4)
-                std::printf("%-28s %s\n", label.toRawUTF8(), result.toRawUTF8());
-            else
-                std::printf("%-28s %8.3f %% %+10.3f %% %12.3f %% %14.1f %+14.1f\n", label.toRawUTF8(),
-                            values[0].getDoubleValue(),
-                            values[0].getDoubleValue() - alone[0].getDoubleValue(),
-                            values[1].getDoubleValue(), values[2].getDoubleValue(),
-                            values[3].getDoubleValue() - alone[3].getDoubleValue());
+            {
+                std::printf("%-30s %s\n", label.toRawUTF8(), result.toRawUTF8());
+                continue;
+            }
+            const double process = values[0].getDoubleValue();
+            if (!withEditor)
+                withoutEditor = process;
+            std::printf("%-30s %8.3f %% %+10.3f %% %+10.3f %% %14.3f %% %11.1f %+13.1f\n", label.toRawUTF8(),
+                        process, process - alone[0].getDoubleValue(), process - withoutEditor,
+                        values[1].getDoubleValue(), values[2].getDoubleValue(),
+                        values[3].getDoubleValue() - alone[3].getDoubleValue());
         }
+    }
     return 0;
 }
