@@ -61,6 +61,21 @@ bool holdsAnySetting(const juce::ValueTree& tree)
     return false;
 }
 
+// Whether every element and attribute is named as XML names things. JUCE writes no other name,
+// and its reader keeps any run of letters, digits and "_-:." as one, so another is damage.
+bool namesAreXmlNames(const juce::XmlElement& xml)
+{
+    if (!juce::XmlElement::isValidXmlName(xml.getTagName()))
+        return false;
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+        if (!juce::XmlElement::isValidXmlName(xml.getAttributeName(i)))
+            return false;
+    for (const auto* child : xml.getChildIterator())
+        if (!child->isTextElement() && !namesAreXmlNames(*child))
+            return false;
+    return true;
+}
+
 // A value tree has no text, and JUCE asserts on any text it is asked to convert; settings never
 // hold text, so it goes.
 void dropText(juce::XmlElement& xml)
@@ -229,7 +244,7 @@ juce::ValueTree PresetManager::readPresetFile(const juce::File& file) const
         return {};
 
     const auto xml = juce::parseXML(juce::String::createStringFromData(data.getData(), (int)data.getSize()));
-    if (xml == nullptr)
+    if (xml == nullptr || !namesAreXmlNames(*xml))
         return {};
 
     dropText(*xml);

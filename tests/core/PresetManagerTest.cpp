@@ -343,6 +343,9 @@ TEST_F(PresetManagerTest, UnusableFilesChangeNothing)
         {"Cut Short",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<PARAMS>\r\n  <PARAM id=\"mix\" value=\"40\"/>"},
         {"Other Document", "<html><body><p>hello</p></body></html>"},
+        // Names no XML writer makes, which JUCE's reader would keep.
+        {"Digit Tag", "<PARAMS><0PARAM id=\"mix\" value=\"40\"/></PARAMS>"},
+        {"Dash Attribute", "<PARAMS><PARAM id=\"mix\" -value=\"40\" value=\"40\"/></PARAMS>"},
         {"Too Large", preset + juce::String::repeatedString(" ", (int)qo::core::PresetManager::maxFileBytes)},
         // Small enough to read, but deep enough to exhaust the stack of a recursive parser.
         {"Too Deep",
@@ -355,8 +358,8 @@ TEST_F(PresetManagerTest, UnusableFilesChangeNothing)
     ASSERT_TRUE(fileOf("A Folder").createDirectory());
     takeBroadcasts();
 
-    for (const char* name : {"Empty", "Garbage", "Cut Short", "Other Document", "Too Large", "Huge",
-                             "Too Deep", "A Folder", "Nowhere"})
+    for (const char* name : {"Empty", "Garbage", "Cut Short", "Other Document", "Digit Tag", "Dash Attribute",
+                             "Too Large", "Huge", "Too Deep", "A Folder", "Nowhere"})
         EXPECT_FALSE(presets().loadPreset(name)) << name;
 
     EXPECT_FLOAT_EQ(value("mix"), 60.0f);
