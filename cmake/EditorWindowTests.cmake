@@ -1,9 +1,9 @@
 # The built VST3's editor in a real window on Linux: the test program hosts the bundle, reads the
 # screen back from the X server and clicks and drags through XTest, on a virtual display (Xvfb)
 # with a window manager (openbox: without one, JUCE 7.0.5's windows die on a BadAtom X error).
-# The sanitizer builds leave it out: X11 and fontconfig keep process-lifetime allocations that
-# LeakSanitizer would report as the plug-in's.
-if(WIN32 OR NOT QO_SANITIZE STREQUAL "")
+# The address-sanitizer build runs it too, with JUCE's assertions live and leak checking off
+# (Sanitizers.cmake).
+if(WIN32 OR QO_SANITIZE STREQUAL "thread")
     return()
 endif()
 
@@ -41,7 +41,11 @@ else()
         COMMAND "${CMAKE_COMMAND}" -E echo "SKIPPED: needs xvfb and openbox (scripts/common.sh installs them)")
 endif()
 # Each test also points HOME at a folder of its own (tests/support/TempHome.h).
+set(environment "HOME=${CMAKE_BINARY_DIR}/test-home")
+if(QO_SANITIZE STREQUAL "address")
+    list(APPEND environment "${QO_WINDOW_TEST_ASAN_OPTIONS}")
+endif()
 set_tests_properties(editor-window PROPERTIES
-    ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home"
+    ENVIRONMENT "${environment}"
     SKIP_REGULAR_EXPRESSION "SKIPPED:"
-    TIMEOUT 300)
+    TIMEOUT 900)

@@ -21,9 +21,5 @@ if(QO_SANITIZE STREQUAL "address" AND QO_XVFB_RUN AND QO_OPENBOX)
         COMMAND "${QO_XVFB_RUN}" -a -s "-screen 0 1600x1200x24"
                 "${CMAKE_SOURCE_DIR}/tests/windows/with-window-manager.sh"
                 "$<TARGET_FILE:qodelay-monkey>" --seed 24 --minutes 2)
-    # Leak checking stays off here, as for the editor window test: X11 and fontconfig keep
-    # process-lifetime allocations that LeakSanitizer would report as the plug-in's. ASan and
-    # UBSan still stop the run at the first report.
-    set_tests_properties(monkey-short PROPERTIES TIMEOUT 600
-        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:handle_sigill=1:alloc_dealloc_mismatch=0")
+    set_tests_properties(monkey-short PROPERTIES TIMEOUT 600 ENVIRONMENT "${QO_WINDOW_TEST_ASAN_OPTIONS}")
 endif()

@@ -15,6 +15,11 @@ if(QO_SANITIZE STREQUAL "address")
     set(QO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     # JUCE's assertions live: a failed jassert stops the test that hit it.
     add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/tests/support/JuceAssertionsStop.h")
+    # For the tests in a real window: X11 and fontconfig keep process-lifetime allocations that
+    # LeakSanitizer would report as the plug-in's, so leak checking is off there; ASan and UBSan
+    # still stop them at the first report (the other options are scripts/sanitize.sh's).
+    set(QO_WINDOW_TEST_ASAN_OPTIONS
+        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:handle_sigill=1:alloc_dealloc_mismatch=0")
 elseif(QO_SANITIZE STREQUAL "thread")
     set(QO_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 elseif(NOT QO_SANITIZE STREQUAL "")
