@@ -13,13 +13,18 @@ add_executable(qodelay-panel-bench bench/PanelBench.cpp)
 qo_use_juce_library(qodelay-panel-bench QoDelay)
 set_target_properties(qodelay-panel-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 
-add_executable(qodelay-hosted-bench bench/HostedBench.cpp)
-qo_use_host(qodelay-hosted-bench)
-target_compile_definitions(qodelay-hosted-bench PRIVATE
-    QO_VST3_BUNDLE="${QO_VST3_BUNDLE}" QO_LV2_URI="${QO_LV2_URI}"
-    QO_LV2_FOLDER="$<GENEX_EVAL:$<TARGET_PROPERTY:QoDelay_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>/..")
-add_dependencies(qodelay-hosted-bench QoDelay_VST3 QoDelay_LV2)
-set_target_properties(qodelay-hosted-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+# A benchmark that hosts the built VST3 and LV2, told where they are.
+function(qo_add_hosting_bench target source)
+    add_executable(${target} ${source})
+    qo_use_host(${target})
+    target_compile_definitions(${target} PRIVATE
+        QO_VST3_BUNDLE="${QO_VST3_BUNDLE}" QO_LV2_URI="${QO_LV2_URI}"
+        QO_LV2_FOLDER="$<GENEX_EVAL:$<TARGET_PROPERTY:QoDelay_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>/..")
+    add_dependencies(${target} QoDelay_VST3 QoDelay_LV2)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+endfunction()
+
+qo_add_hosting_bench(qodelay-hosted-bench bench/HostedBench.cpp)
 
 # The knob of the photographed panel: paint times, mask renders and a drag's CPU share.
 add_executable(qodelay-knob-bench bench/KnobBench.cpp)
@@ -32,21 +37,10 @@ qo_use_juce_library(qodelay-editor-bench QoDelay)
 set_target_properties(qodelay-editor-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 
 # A host idling with our plug-ins loaded: what their threads cost with and without the editor.
-add_executable(qodelay-idle-bench bench/IdleBench.cpp)
-qo_use_host(qodelay-idle-bench)
+qo_add_hosting_bench(qodelay-idle-bench bench/IdleBench.cpp)
 target_compile_definitions(qodelay-idle-bench PRIVATE
-    QO_VST3_BUNDLE="${QO_VST3_BUNDLE}" QO_LV2_URI="${QO_LV2_URI}" QO_LV2_BUNDLE="${QO_LV2_BUNDLE}"
-    QO_LV2_MODULE="$<TARGET_FILE:QoDelay_LV2>"
-    QO_LV2_FOLDER="$<GENEX_EVAL:$<TARGET_PROPERTY:QoDelay_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>/..")
-add_dependencies(qodelay-idle-bench QoDelay_VST3 QoDelay_LV2)
-set_target_properties(qodelay-idle-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+    QO_LV2_BUNDLE="${QO_LV2_BUNDLE}" QO_LV2_MODULE="$<TARGET_FILE:QoDelay_LV2>")
 
 # Blocks through our built VST3 or LV2 for counting instructions per block under callgrind
 # (scripts/block-cost.sh).
-add_executable(qodelay-block-cost bench/BlockCostBench.cpp)
-qo_use_host(qodelay-block-cost)
-target_compile_definitions(qodelay-block-cost PRIVATE
-    QO_VST3_BUNDLE="${QO_VST3_BUNDLE}" QO_LV2_URI="${QO_LV2_URI}"
-    QO_LV2_FOLDER="$<GENEX_EVAL:$<TARGET_PROPERTY:QoDelay_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>/..")
-add_dependencies(qodelay-block-cost QoDelay_VST3 QoDelay_LV2)
-set_target_properties(qodelay-block-cost PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+qo_add_hosting_bench(qodelay-block-cost bench/BlockCostBench.cpp)
