@@ -41,11 +41,13 @@ else()
         COMMAND "${CMAKE_COMMAND}" -E echo "SKIPPED: needs xvfb and openbox (scripts/common.sh installs them)")
 endif()
 # Each test also points HOME at a folder of its own (tests/support/TempHome.h).
-set(environment "HOME=${CMAKE_BINARY_DIR}/test-home")
-if(QO_SANITIZE STREQUAL "address")
-    list(APPEND environment "${QO_WINDOW_TEST_ASAN_OPTIONS}")
-endif()
 set_tests_properties(editor-window PROPERTIES
-    ENVIRONMENT "${environment}"
+    ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home"
     SKIP_REGULAR_EXPRESSION "SKIPPED:"
     TIMEOUT 900)
+# The sanitizers slow every paint several times over; the test waits for what the screen shows
+# for seconds, not for a loaded machine's minutes, so there it runs alone.
+if(QO_SANITIZE STREQUAL "address")
+    set_property(TEST editor-window APPEND PROPERTY ENVIRONMENT "${QO_WINDOW_TEST_ASAN_OPTIONS}")
+    set_tests_properties(editor-window PROPERTIES RUN_SERIAL TRUE)
+endif()

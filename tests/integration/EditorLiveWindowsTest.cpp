@@ -2,6 +2,7 @@
 // changes and audio as a DAW drives them.
 
 #include "tests/integration/EditorWindow.h"
+#include "tools/TempoPlayHead.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,21 +20,6 @@ constexpr LayoutBox tapsWindow{24, 66, 676, 306};
 // The meter bars and the clip boxes at their tops.
 constexpr LayoutBox inBar{707, 88, 717, 272};
 constexpr LayoutBox outBar{751, 88, 761, 272};
-
-// A tempo for the plug-in to read, as a host's transport gives it.
-class TempoPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(bpm);
-        info.setIsPlaying(true);
-        return info;
-    }
-
-    double bpm = 120.0;
-};
 
 // The screen point of a bar at dB level db (bars span -60 … 0 dB bottom to top).
 juce::Point<int> barPoint(const LayoutBox& bar, float db, juce::Rectangle<int> window)
@@ -136,7 +122,7 @@ protected:
 
     juce::Image shot() const { return grabWindow(*editor); }
 
-    TempoPlayHead playHead;
+    qo::tools::TempoPlayHead playHead{120.0};
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::Rectangle<int> window;
