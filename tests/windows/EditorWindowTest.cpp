@@ -7,8 +7,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 using qo::test::parameterNamed;
@@ -319,4 +323,81 @@ TEST_F(EditorWindow, APresetSavedInThePanelLandsInTheRoamingPresetFolder)
     ASSERT_TRUE(file.existsAsFile());
     EXPECT_TRUE(file.loadFileAsString().contains("mix"));
     file.deleteFile();
+}
+
+namespace
+{
+// Wine's UI Automation client, which Debian's mingw-w64 does not declare: the calls a screen
+// reader makes to find an element and read it.
+using UiaNode = void*;
+using NodeFromHandle = HRESULT(WINAPI*)(HWND, UiaNode*);
+using GetPropertyValue = HRESULT(WINAPI*)(UiaNode, int, VARIANT*);
+using NodeRelease = BOOL(WINAPI*)(UiaNode);
+constexpr int namePropertyId = 30005;
+
+// The UI Automation names of a window and its child windows, read from a thread of its own as a
+// screen reader reads them, while this thread answers the window's messages.
+std::vector<std::wstring> automationNames(HWND window)
+{
+    std::vector<HWND> windows{window};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM found) -> BOOL
+        {
+            reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+
+    const auto library = LoadLibraryW(L"uiautomationcore.dll");
+    if (library == nullptr)
+        return {};
+    const auto nodeFromHandle = (NodeFromHandle)(void*)GetProcAddress(library, "UiaNodeFromHandle");
+    const auto getPropertyValue = (GetPropertyValue)(void*)GetProcAddress(library, "UiaGetPropertyValue");
+    const auto nodeRelease = (NodeRelease)(void*)GetProcAddress(library, "UiaNodeRelease");
+    if (nodeFromHandle == nullptr || getPropertyValue == nullptr || nodeRelease == nullptr)
+        return {};
+
+    // Shared with the reader, which a deadlocked Wine may keep past the wait.
+    auto found = std::make_shared<std::vector<std::wstring>>();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread reader(
+        [=]
+        {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            for (const auto w : windows)
+            {
+                UiaNode node = nullptr;
+                if (nodeFromHandle(w, &node) != S_OK || node == nullptr)
+                    continue;
+                VARIANT name;
+                VariantInit(&name);
+                if (getPropertyValue(node, namePropertyId, &name) == S_OK && name.vt == VT_BSTR &&
+                    name.bstrVal != nullptr)
+                    found->emplace_back(name.bstrVal);
+                VariantClear(&name);
+                nodeRelease(node);
+            }
+            CoUninitialize();
+            *done = true;
+        });
+    for (int i = 0; i < 400 && !*done; ++i)
+        pumpMessages(25);
+    if (!*done)
+    {
+        reader.detach();
+        return {};
+    }
+    reader.join();
+    return *found;
+}
+} // namespace
+
+// As far as Wine's UI Automation goes: it finds the plug-in's window as the panel's element,
+// named after the product. (Its first step to a child element deadlocks in Wine 8: its provider
+// thread asks the panel for the child's runtime id while the window's thread waits for it.)
+TEST_F(EditorWindow, AScreenReaderFindsThePanelThroughUIAutomation)
+{
+    const auto names = automationNames((HWND)editor->getPeer()->getNativeHandle());
+    EXPECT_NE(std::find(names.begin(), names.end(), L"QoDelay"), names.end());
 }
