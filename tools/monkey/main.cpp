@@ -446,21 +446,7 @@ private:
         auto state = states[pick(states.size())];
         if (chance(0.4f) && state.getSize() > 0)
         {
-            auto* bytes = static_cast<juce::uint8*>(state.getData());
-            switch (pick(3))
-            {
-            case 0:
-                state.setSize((size_t)pick((int)state.getSize()));
-                break;
-            case 1:
-                for (int i = 1 + pick(8); i > 0; --i)
-                    bytes[pick((int)state.getSize())] = (juce::uint8)pick(256);
-                break;
-            default:
-                for (size_t i = 0; i < state.getSize(); ++i)
-                    bytes[i] = (juce::uint8)pick(256);
-                break;
-            }
+            state = damaged(state);
             count("damaged state");
         }
         else
@@ -469,6 +455,40 @@ private:
         }
         instance.setStateInformation(state.getData(), (int)state.getSize());
         pump(50);
+    }
+
+    // The state with what the plug-in is handed damaged: JUCE's VST3 hosting wraps the plug-in's
+    // state as base64 in a document of its own, and damage to that wrapping would only reach
+    // JUCE's host, whose reader asserts on it.
+    juce::MemoryBlock damaged(const juce::MemoryBlock& state)
+    {
+        auto wrapping = juce::AudioProcessor::getXmlFromBinary(state.getData(), (int)state.getSize());
+        auto* component = wrapping != nullptr ? wrapping->getChildByName("IComponent") : nullptr;
+        juce::MemoryBlock plugInState;
+        if (component == nullptr || !plugInState.fromBase64Encoding(component->getAllSubText()) ||
+            plugInState.getSize() == 0)
+            return state;
+
+        auto* bytes = static_cast<juce::uint8*>(plugInState.getData());
+        switch (pick(3))
+        {
+        case 0:
+            plugInState.setSize((size_t)pick((int)plugInState.getSize()));
+            break;
+        case 1:
+            for (int i = 1 + pick(8); i > 0; --i)
+                bytes[pick((int)plugInState.getSize())] = (juce::uint8)pick(256);
+            break;
+        default:
+            for (size_t i = 0; i < plugInState.getSize(); ++i)
+                bytes[i] = (juce::uint8)pick(256);
+            break;
+        }
+        component->deleteAllTextElements();
+        component->addTextElement(plugInState.toBase64Encoding());
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary(*wrapping, result);
+        return result;
     }
 
     void openEditor()
