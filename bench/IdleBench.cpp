@@ -96,7 +96,7 @@ private:
         if (phase == 0)
         {
             hostThreads = cpuSecondsByThread();
-            hostSwitches = qo::test::contextSwitchesByThread();
+            hostSwitches = qo::test::contextSwitchesByThread(qo::test::Switches::wakeUps);
             error = load();
             phase = error.isEmpty() ? 1 : 3;
             startTimer(settleMs);
@@ -111,7 +111,7 @@ private:
             phase = 2;
             processStart = process;
             pluginStart = plugin;
-            switchesStart = qo::test::contextSwitchesByThread();
+            switchesStart = qo::test::contextSwitchesByThread(qo::test::Switches::wakeUps);
             wallStart = wall;
             startTimer(measureMs);
             return;
@@ -120,7 +120,7 @@ private:
         const double seconds = std::chrono::duration<double>(wall - wallStart).count();
         processShare = 100.0 * (process - processStart) / seconds;
         pluginShare = 100.0 * (plugin - pluginStart) / seconds;
-        const auto switchesEnd = qo::test::contextSwitchesByThread();
+        const auto switchesEnd = qo::test::contextSwitchesByThread(qo::test::Switches::wakeUps);
         pluginWakeUps =
             (double)qo::test::wakeUpsOfNewThreads(hostSwitches, switchesStart, switchesEnd) / seconds;
         // This thread runs the host's message loop: what it does beyond the host alone is the
@@ -205,7 +205,8 @@ int main(int argc, char** argv)
     // before the one just built, and measured in its place.
     const qo::test::TempHome home;
     std::printf("Idle host process over %d s, no audio running: CPU share of one core, and wake-ups a\n"
-                "second of the threads the plug-in brought and of the host's message thread\n",
+                "second (waits that ended; the scheduler's preemptions left out) of the threads the\n"
+                "plug-in brought and of the host's message thread\n",
                 measureMs / 1000);
     std::printf("%-30s %10s %12s %12s %16s %11s %13s\n", "", "process", "over alone", "over none",
                 "plug-in threads", "wake-ups/s", "message wk/s");

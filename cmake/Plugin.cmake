@@ -89,14 +89,18 @@ set(QO_SOURCES
     gui/porzellan/KnobPainter.cpp
     plugins/qodelay/TapsView.cpp)
 
-# The diagnostic log's platform layer: one implementation per system.
+# The platform layers of the core, the UI kit and the diagnostic log: one implementation per system.
 if(WIN32)
     list(APPEND QO_SOURCES
+        core/platform/AudioDoorbellWindows.cpp
+        gui/platform/MessageLoopTimerWindows.cpp
         diag/platform/FreezeDumpWriterWindows.cpp
         diag/platform/PlatformWindows.cpp
         diag/platform/ThreadSamplerWindows.cpp)
 else()
     list(APPEND QO_SOURCES
+        core/platform/AudioDoorbellLinux.cpp
+        gui/platform/MessageLoopTimerLinux.cpp
         diag/platform/FreezeDumpWriterLinux.cpp
         diag/platform/PlatformLinux.cpp
         diag/platform/ThreadSamplerLinux.cpp)

@@ -28,6 +28,7 @@ set(QO_TEST_SOURCES
     tests/gui/EditorShellTest.cpp
     tests/gui/I18nTest.cpp
     tests/gui/LookAndFeelTest.cpp
+    tests/gui/MessageLoopTimerTest.cpp
     tests/gui/ThemeTest.cpp
     tests/gui/ToggleTest.cpp
     tests/gui/TypefaceCacheTest.cpp

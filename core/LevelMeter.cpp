@@ -176,4 +176,15 @@ void LevelMeter::measureBlock(const juce::AudioBuffer<float>& buffer) noexcept
     }
 }
 
+void LevelMeter::ringIfAboveLevel() noexcept
+{
+    const auto level = ringLevel.load(std::memory_order_relaxed);
+    // The stored peaks hold this block's and whatever the editor has not taken yet; a NaN
+    // compares false and stays quiet.
+    if ((peak[0].load(std::memory_order_relaxed) > level ||
+         peak[1].load(std::memory_order_relaxed) > level) &&
+        ringArmed.exchange(false))
+        doorbell.ring();
+}
+
 } // namespace qo::core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AudioDoorbell.h"
 #include "core/CpuFeatures.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -13,7 +14,8 @@ namespace qo::core
 
 // Peak and RMS per channel plus a clip flag. The audio thread raises the stored values once
 // per block; the editor takes each value with an exchange against 0, so it sees every
-// maximum exactly once.
+// maximum exactly once. A resting editor need not poll: armed, the meter rings its doorbell
+// once when a block's peak rises above the given level.
 class LevelMeter
 {
 public:
@@ -30,6 +32,8 @@ public:
         }
         else
             measureBlock(buffer);
+        if (ringArmed.load(std::memory_order_relaxed))
+            ringIfAboveLevel();
     }
 
     float takePeak(int channel) noexcept { return peak[(std::size_t)channel].exchange(0.0f); }
@@ -40,6 +44,16 @@ public:
     bool isClipped() const noexcept { return clip.load(); }
     void resetClip() noexcept { clip.store(false); }
 
+    // Message thread. Whoever listens to the doorbell hears of the next block whose peak rises
+    // above `level` (linear), once; stopping takes back a ring not yet given.
+    AudioDoorbell& getDoorbell() noexcept { return doorbell; }
+    void ringOnPeakAbove(float level) noexcept
+    {
+        ringLevel.store(level);
+        ringArmed.store(true);
+    }
+    void stopRinging() noexcept { ringArmed.store(false); }
+
 private:
     // Blocks shorter than this are summed one sample at a time: the wide loop takes sixteen
     // samples a step, and would only add its set-up and lane sums.
@@ -49,11 +63,15 @@ private:
     // Blocks too short for the vector loops, both channels at once.
     void measureShort(const float* left, const float* right, int channels, int n) noexcept;
     void measureBlock(const juce::AudioBuffer<float>& buffer) noexcept;
+    void ringIfAboveLevel() noexcept;
 
     std::array<std::atomic<float>, 2> peak{};
     std::array<std::atomic<float>, 2> rms{};
     // Written by the audio thread (set) and the editor (reset), hence atomic.
     std::atomic<bool> clip{false};
+    AudioDoorbell doorbell;
+    std::atomic<bool> ringArmed{false};
+    std::atomic<float> ringLevel{0.0f};
     // Asked once here, so that the audio thread never meets the check's first run.
     const bool wideVectors = hasWideVectors();
 };

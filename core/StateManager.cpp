@@ -36,10 +36,9 @@ StateManager::LiveTree::LiveTree(StateManager& stateManager) : owner(stateManage
 {
     if (owner.liveTreeHolders++ == 0)
     {
-        // What the host changed while nobody looked goes in at once, then the timer keeps up;
-        // it backs off on its own while nothing changes.
+        // What the host changed while nobody looked goes in at once, then each change follows.
         owner.flushTree();
-        owner.treeTimer().startTimerHz(10);
+        owner.treeFollower = std::make_unique<TreeFollower>(owner);
     }
 }
 
@@ -47,9 +46,23 @@ StateManager::LiveTree::~LiveTree()
 {
     if (--owner.liveTreeHolders == 0)
     {
-        owner.treeTimer().stopTimer();
+        owner.treeFollower = nullptr;
         owner.flushTree();
     }
+}
+
+StateManager::TreeFollower::TreeFollower(StateManager& stateManager) : owner(stateManager)
+{
+    for (auto* parameter : owner.valueTree.processor.getParameters())
+        parameter->addListener(this);
+}
+
+StateManager::TreeFollower::~TreeFollower()
+{
+    // Removing takes each parameter's listener lock, so no change is inside our callback after it.
+    for (auto* parameter : owner.valueTree.processor.getParameters())
+        parameter->removeListener(this);
+    cancelPendingUpdate();
 }
 
 void StateManager::migrateState(juce::ValueTree&, int) {}

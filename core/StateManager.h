@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <type_traits>
 
 namespace qo::core
@@ -23,10 +24,10 @@ public:
     ~StateManager() override = default;
 
     // Keeps the parameter tree current while it lives: what the host, presets and the editor
-    // change reaches the tree, and so the undo history, from the tree's own timer. Nothing else
-    // reads the tree between saves (which bring it up to date themselves), so while no holder
-    // lives, as while no editor is open, the timer stops and an idle plug-in runs none. Message
-    // thread only.
+    // change reaches the tree, and so the undo history, as soon as the message thread is free
+    // after the change. Nothing else reads the tree between saves (which bring it up to date
+    // themselves), so while no holder lives, as while no editor is open, nothing listens; and
+    // while nothing changes, nothing runs. Message thread only.
     class LiveTree
     {
     public:
@@ -77,6 +78,24 @@ public:
     static constexpr int minUndoTransactions = 30;
 
 private:
+    // Brings the tree up to date after each change of a parameter, whichever thread made it:
+    // the change only marks an update, and the changes before it runs go in together.
+    class TreeFollower : private juce::AudioProcessorParameter::Listener, private juce::AsyncUpdater
+    {
+    public:
+        explicit TreeFollower(StateManager& owner);
+        ~TreeFollower() override;
+
+    private:
+        void parameterValueChanged(int, float) override { triggerAsyncUpdate(); }
+        void parameterGestureChanged(int, bool) override {}
+        void handleAsyncUpdate() override { owner.flushTree(); }
+
+        StateManager& owner;
+
+        JUCE_DECLARE_NON_COPYABLE(TreeFollower)
+    };
+
     // The tree's timer, which JUCE keeps as a private base.
     juce::Timer& treeTimer();
     // Writes what changed since the last flush into the tree.
@@ -89,6 +108,7 @@ private:
     std::array<juce::ValueTree, 2> slots;
     int activeSlot = 0;
     int liveTreeHolders = 0;
+    std::unique_ptr<TreeFollower> treeFollower;
     // Held by every use of the undo history and by whatever clears it (state loads, slot
     // switches); taken before the tree's own lock.
     juce::CriticalSection historyLock;

@@ -6,6 +6,7 @@
 #include "gui/HeaderBar.h"
 #include "gui/I18n.h"
 #include "gui/LookAndFeel.h"
+#include "gui/MessageLoopTimer.h"
 #include "gui/PresetPanel.h"
 #include "gui/SettingsFile.h"
 #include "gui/Theme.h"
@@ -62,7 +63,8 @@ public:
         bool roundTop = false;
     };
 
-    class UiBeatTimer : public juce::Timer
+    // The beat wakes only the message thread, whose life it shows.
+    class UiBeatTimer : public MessageLoopTimer
     {
     public:
         ~UiBeatTimer() override;

@@ -28,9 +28,27 @@ LevelMetersView::LevelMetersView(const Data& d, WindowSpec s, core::LevelMeter& 
                                  core::LevelMeter& outputMeter, Clock c)
     : WindowView(d, std::move(s)), channels{{{&inputMeter, "in"}, {&outputMeter, "out"}}},
       clock(c ? std::move(c) : Clock([] { return juce::Time::getMillisecondCounterHiRes(); })),
-      lastTick(clock())
+      lastTick(clock()),
+      wakesOnSignal(inputMeter.getDoorbell().isAvailable() && outputMeter.getDoorbell().isAvailable())
 {
+    if (wakesOnSignal)
+        for (auto& channel : channels)
+            channel.source->getDoorbell().listen(
+                [this]
+                {
+                    if (resting)
+                        timerCallback();
+                });
     startTimer(periodMs);
+}
+
+LevelMetersView::~LevelMetersView()
+{
+    for (auto& channel : channels)
+    {
+        channel.source->stopRinging();
+        channel.source->getDoorbell().listen({});
+    }
 }
 
 float LevelMetersView::Scale::norm(float db) const
@@ -56,20 +74,36 @@ float LevelMetersView::readingDb(float linear, const Scale& s) const
 
 void LevelMetersView::timerCallback()
 {
-    const auto s = scale();
     if (resting)
     {
-        if (!signalArrived(s))
+        if (!signalArrived(scale()))
             return;
         resting = false;
+        for (auto& channel : channels)
+            channel.source->stopRinging();
         startTimer(periodMs);
     }
     step();
-    if (atFloor(s))
+    restAtFloor();
+}
+
+void LevelMetersView::restAtFloor()
+{
+    const auto s = scale();
+    if (!atFloor(s))
+        return;
+    resting = true;
+    if (!wakesOnSignal)
     {
-        resting = true;
         startTimer(restingPeriodMs);
+        return;
     }
+    stopTimer();
+    for (auto& channel : channels)
+        channel.source->ringOnPeakAbove(s.floorLevel());
+    // A level stored after the step took the meters' last values rang nothing.
+    if (signalArrived(s))
+        startTimer(periodMs);
 }
 
 bool LevelMetersView::atFloor(const Scale& s) const
@@ -84,13 +118,13 @@ bool LevelMetersView::atFloor(const Scale& s) const
 bool LevelMetersView::signalArrived(const Scale& s) const
 {
     // A level the bar would show; quieter noise leaves the view resting.
-    const auto floorLevel = std::pow(10.0f, s.floorDb() / 20.0f);
+    const auto level = s.floorLevel();
     for (const auto& channel : channels)
     {
         if (channel.source->isClipped() != channel.clipShown)
             return true;
         for (int c = 0; c < channelCount; ++c)
-            if (channel.source->peekPeak(c) > floorLevel || channel.source->peekRms(c) > floorLevel)
+            if (channel.source->peekPeak(c) > level || channel.source->peekRms(c) > level)
                 return true;
     }
     return false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 
 namespace qo::gui::porzellan
@@ -13,8 +14,9 @@ namespace qo::gui::porzellan
 // The input and output meters window: two vertical RMS bars in three colour zones, each with a
 // peak-hold line and a clip box, fed about 30 times a second from the processor's LevelMeters.
 // A click anywhere clears the hold lines and the clip boxes. Once both meters rest at the floor
-// the timer slows down to a glance at the meters now and then, and speeds up again when a level
-// above the floor arrives: the audio thread only stores its levels.
+// the timer stops, and the meters ring for the view when a level above the floor arrives; where
+// the platform has no doorbell for the audio thread, the timer glances at the meters now and then
+// instead.
 class LevelMetersView : public WindowView, public juce::Timer
 {
 public:
@@ -34,6 +36,7 @@ public:
 
     LevelMetersView(const Data& data, WindowSpec spec, core::LevelMeter& inputMeter,
                     core::LevelMeter& outputMeter, Clock clock = {});
+    ~LevelMetersView() override;
 
     void paint(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& event) override;
@@ -44,7 +47,7 @@ public:
     // their peaks.
     juce::String describe() const;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
-    // Both meters show nothing, no clip box is new: the timer only glances at the meters.
+    // Both meters show nothing, no clip box is new: the view waits for a level to arrive.
     bool isResting() const { return resting; }
 
     const MeterChannel& getChannel(int index) const { return channels[(size_t)index]; }
@@ -55,7 +58,8 @@ public:
     static constexpr float peakFallDbPerSecond = 30.0f;
     static constexpr float rmsFallDbPerSecond = 24.0f;
     static constexpr double holdMs = 1500.0;
-    // How often a resting view looks for a signal: the delay before a sound starts the meters.
+    // Without a doorbell, how often a resting view looks for a signal: the delay before a sound
+    // starts the meters.
     static constexpr int restingPeriodMs = 200;
 
 private:
@@ -66,6 +70,7 @@ private:
         float norm(float db) const;
         // One below the range: where silence rests, so the bar shows nothing.
         float floorDb() const { return std::min(low, high) - 1.0f; }
+        float floorLevel() const { return std::pow(10.0f, floorDb() / 20.0f); }
     };
 
     Scale scale() const;
@@ -73,6 +78,8 @@ private:
     float readingDb(float linear, const Scale& s) const;
     void paintChannel(juce::Graphics& g, const MeterChannel& channel, const Scale& s) const;
     void step();
+    // Rests once both meters are at the floor.
+    void restAtFloor();
     bool atFloor(const Scale& s) const;
     bool signalArrived(const Scale& s) const;
 
@@ -81,6 +88,7 @@ private:
     Clock clock;
     double lastTick;
     bool resting = false;
+    const bool wakesOnSignal;
 };
 
 } // namespace qo::gui::porzellan

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using qo::plugins::qodelay::Processor;
 
 namespace
@@ -195,7 +197,7 @@ TEST_F(StateManagerTest, TheTreeFollowsTheParametersWhileAnEditorHoldsItLive)
     auto inTree = [&](const char* id)
     { return (float)state().getValueTree().state.getChildWithProperty("id", id)["value"]; };
 
-    // No editor: the tree's timer sleeps, and a change waits for the tree's next reader.
+    // No editor: nothing listens, and a change waits for the tree's next reader.
     set("time", 500.0f);
     qo::test::pumpMessages(700);
     EXPECT_NE(inTree("time"), 500.0f);
@@ -204,8 +206,10 @@ TEST_F(StateManagerTest, TheTreeFollowsTheParametersWhileAnEditorHoldsItLive)
         const qo::core::StateManager::LiveTree editor(state());
         EXPECT_EQ(inTree("time"), 500.0f) << "what changed while closed is there at the opening";
         EXPECT_TRUE(state().canUndo());
-        set("mix", 50.0f);
-        EXPECT_TRUE(qo::test::pumpUntil([&] { return inTree("mix") == 50.0f; })) << "the timer keeps up";
+        // As a host's automation does, from a thread of its own.
+        std::thread([&] { set("mix", 50.0f); }).join();
+        EXPECT_TRUE(qo::test::pumpUntil([&] { return inTree("mix") == 50.0f; }, 8000, 1))
+            << "each change follows";
         set("feedback", 70.0f);
     }
     EXPECT_EQ(inTree("feedback"), 70.0f) << "the last change before closing is recorded";

@@ -12,9 +12,18 @@
 namespace qo::test
 {
 
-// How often a thread of this process has been switched in: its voluntary and involuntary
-// context switches as the kernel counts them, or -1 once it has ended.
-inline long long contextSwitches(pid_t thread)
+// Which of a thread's context switches to count: a voluntary one ends a wait (the thread slept
+// and something woke it), an involuntary one is the scheduler taking the processor from a thread
+// that was running, which on a busy or virtual machine says more about the machine.
+enum class Switches
+{
+    all,
+    wakeUps
+};
+
+// How often a thread of this process has been switched in, as the kernel counts it, or -1 once
+// it has ended.
+inline long long contextSwitches(pid_t thread, Switches which = Switches::all)
 {
     std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
     if (!status)
@@ -23,13 +32,13 @@ inline long long contextSwitches(pid_t thread)
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
-            line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            (which == Switches::all && line.rfind("nonvoluntary_ctxt_switches:", 0) == 0))
             total += std::stoll(line.substr(line.find(':') + 1));
     return total;
 }
 
 // Every thread of this process with its context switches so far.
-inline std::map<pid_t, long long> contextSwitchesByThread()
+inline std::map<pid_t, long long> contextSwitchesByThread(Switches which = Switches::all)
 {
     std::map<pid_t, long long> result;
     if (DIR* tasks = opendir("/proc/self/task"))
@@ -38,7 +47,7 @@ inline std::map<pid_t, long long> contextSwitchesByThread()
             if (entry->d_name[0] != '.')
             {
                 const auto thread = (pid_t)std::stol(entry->d_name);
-                const auto switches = contextSwitches(thread);
+                const auto switches = contextSwitches(thread, which);
                 if (switches >= 0)
                     result[thread] = switches;
             }

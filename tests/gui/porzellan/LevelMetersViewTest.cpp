@@ -4,11 +4,13 @@
 #include "gui/porzellan/LevelMetersView.h"
 #include "gui/porzellan/LayoutAssets.h"
 #include "tests/gui/RepaintRecorder.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using qo::core::LevelMeter;
 using qo::gui::porzellan::Data;
@@ -186,6 +188,32 @@ TEST_F(LevelMetersViewTest, RestsAtTheFloorUntilASoundWakesItAndThenFallsAndHold
     tick(LevelMetersView::restingPeriodMs);
     EXPECT_FALSE(view.isResting());
     EXPECT_TRUE(in().clipShown);
+}
+
+TEST_F(LevelMetersViewTest, AtRestNoTimerRunsUntilTheAudioThreadRingsForALevelAboveTheFloor)
+{
+    if (!output.getDoorbell().isAvailable())
+        GTEST_SKIP() << "this platform has no doorbell: the view glances on its timer";
+    run(100.0);
+    ASSERT_TRUE(view.isResting());
+    EXPECT_FALSE(view.isTimerRunning());
+
+    // The audio thread's blocks; noise below the floor rings nothing.
+    std::thread([this] { feed(output, gainOf(-70.0f)); }).join();
+    qo::test::pumpMessages(100);
+    EXPECT_TRUE(view.isResting());
+
+    std::thread([this] { feed(output, gainOf(-20.0f)); }).join();
+    ASSERT_TRUE(qo::test::pumpUntil([this] { return !view.isResting(); }, 2000, 1));
+    EXPECT_NEAR(view.getChannel(1).peakDb, -20.0f, 0.01f);
+    EXPECT_EQ(view.getTimerInterval(), LevelMetersView::periodMs);
+
+    // Resting again, it is armed again.
+    view.stopTimer();
+    run(3500.0);
+    ASSERT_TRUE(view.isResting());
+    std::thread([this] { feed(input, 1.0f); }).join();
+    EXPECT_TRUE(qo::test::pumpUntil([this] { return !view.isResting(); }, 2000, 1));
 }
 
 TEST_F(LevelMetersViewTest, TheLouderChannelOfEachMeterIsShown)
