@@ -12,7 +12,10 @@
 #   the display's rate (100 Hz where the display names none) for its whole life, to flush
 #   repaints, so an open editor showing a still picture woke its host a hundred times a second.
 #   The timer now stops once nothing is left to paint and no vblank listener waits, and a repaint
-#   starts it again (LinuxComponentPeer: repaint, onVBlank; LinuxRepaintManager: isIdle).
+#   starts it again. JUCE keeps the painting image for 3 s after the last paint and gives it back
+#   from that timer, so until then the timer fires only once, when the image is due
+#   (LinuxComponentPeer: repaint, onVBlank; LinuxRepaintManager: hasNothingToPaint,
+#   millisecondsImageIsKept).
 # - win32-repaints-without-vblank.patch (juce_gui_basics): a Windows window handed its repaints to
 #   the system only at a vertical blank, which a thread waits for; where that wait fails, as under
 #   Wine, nothing after the first frame reached the screen and the thread retried every
