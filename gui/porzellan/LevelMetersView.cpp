@@ -164,13 +164,66 @@ void LevelMetersView::step()
         // The bar shows the RMS and the hold line; the peak itself is drawn only through the hold.
         const bool moved = std::abs(rmsDb - channel.rmsDb) > repaintStepDb ||
                            std::abs(holdDb - channel.holdDb) > repaintStepDb || clip != channel.clipShown;
+        const auto before = channel;
         channel.peakDb = peakDb;
         channel.rmsDb = rmsDb;
         channel.holdDb = holdDb;
         channel.clipShown = clip;
         if (moved)
-            repaint(barArea(channel).getSmallestIntegerContainer().expanded(1));
+            for (const auto& area : changedArea(before, channel, s))
+                repaint(area);
     }
+}
+
+LevelMetersView::BarShape LevelMetersView::barShape(const MeterChannel& channel, const Scale& s) const
+{
+    BarShape shape;
+    shape.bar = barArea(channel);
+    if (shape.bar.getWidth() <= 0.0f || shape.bar.getHeight() <= 0.0f)
+        return shape;
+    const juce::String name(channel.name);
+    const auto u = data.uniformScale();
+    shape.corner = std::min(shape.bar.getWidth() / 2.0f, u * number(name + ".radius", defaultBarRadius));
+    shape.levelTop = shape.bar.getBottom() - s.norm(channel.rmsDb) * shape.bar.getHeight();
+    shape.holdThickness = u * number("hold.w", defaultHoldWidth);
+    if (channel.holdDb > std::min(s.low, s.high) + 1.0f && !setting("hold").isVoid())
+        shape.holdY = shape.bar.getBottom() - s.norm(channel.holdDb) * shape.bar.getHeight();
+    const auto box = toView(readRect(setting(name + ".clip_box")));
+    shape.clipArea = box.getWidth() > 0.0f && box.getHeight() > 0.0f
+                         ? box
+                         : shape.bar.withHeight(std::max(0.0f, clipStripHeight * u));
+    return shape;
+}
+
+juce::RectangleList<int> LevelMetersView::changedArea(const MeterChannel& before, const MeterChannel& after,
+                                                      const Scale& s) const
+{
+    const auto was = barShape(before, s), is = barShape(after, s);
+    juce::RectangleList<int> areas;
+    if (is.bar.isEmpty())
+        return areas;
+    const auto rows = [&is](float top, float bottom)
+    {
+        return juce::Rectangle<float>::leftTopRightBottom(is.bar.getX(), top, is.bar.getRight(), bottom)
+            .getSmallestIntegerContainer()
+            .expanded(1);
+    };
+
+    // The level's top moved through these rows, and its rounded corners with it; a level lower than
+    // its rounding changes its corners' radius, hence its whole shape.
+    const auto top = std::min(was.levelTop, is.levelTop), lowerTop = std::max(was.levelTop, is.levelTop);
+    const auto bottom = is.bar.getBottom();
+    if (top != lowerTop)
+        areas.add(rows(top, lowerTop + is.corner >= bottom - is.corner ? bottom : lowerTop + is.corner));
+
+    if (was.holdY != is.holdY)
+        for (const auto y : {was.holdY, is.holdY})
+            if (y >= 0.0f)
+                areas.add(rows(y - is.holdThickness / 2.0f, y + is.holdThickness / 2.0f));
+
+    if (before.clipShown != after.clipShown)
+        areas.add(is.clipArea.getSmallestIntegerContainer().expanded(1));
+    return areas;
 }
 
 void LevelMetersView::mouseDown(const juce::MouseEvent&)
@@ -199,24 +252,23 @@ void LevelMetersView::paint(juce::Graphics& g)
 
 void LevelMetersView::paintChannel(juce::Graphics& g, const MeterChannel& channel, const Scale& s) const
 {
-    const auto bar = barArea(channel);
+    const auto shape = barShape(channel, s);
+    const auto bar = shape.bar;
     if (bar.getWidth() <= 0.0f || bar.getHeight() <= 0.0f)
         return;
-    const juce::String name(channel.name);
-    const auto u = data.uniformScale();
-    const auto corner = std::min(bar.getWidth() / 2.0f, u * number(name + ".radius", defaultBarRadius));
-    juce::Path barShape;
-    barShape.addRoundedRectangle(bar, corner);
+    const auto corner = shape.corner;
+    juce::Path barOutline;
+    barOutline.addRoundedRectangle(bar, corner);
     const auto x = bar.getX(), w = bar.getWidth(), h = bar.getHeight(), bottom = bar.getBottom();
 
-    const auto top = bottom - s.norm(channel.rmsDb) * h;
+    const auto top = shape.levelTop;
     const auto height = bottom - top;
     if (height > 0.25f)
     {
         juce::Graphics::ScopedSaveState state(g);
         juce::Path level;
         level.addRoundedRectangle(x, top, w, height, std::min(height / 2.0f, corner));
-        g.reduceClipRegion(barShape);
+        g.reduceClipRegion(barOutline);
         g.reduceClipRegion(level);
         const auto segments = setting("segments_db");
         const auto y0 = bottom - s.norm(numberAt(segments, 0, -18.0f)) * h;
@@ -235,26 +287,21 @@ void LevelMetersView::paintChannel(juce::Graphics& g, const MeterChannel& channe
         }
     }
 
-    if (channel.holdDb > std::min(s.low, s.high) + 1.0f && !setting("hold").isVoid())
+    if (shape.holdY >= 0.0f)
     {
         juce::Graphics::ScopedSaveState state(g);
-        g.reduceClipRegion(barShape);
-        const auto thickness = u * number("hold.w", defaultHoldWidth);
+        g.reduceClipRegion(barOutline);
         g.setColour(
             withAlphaTimes(colourAt("hold.color", "ink_light"), number("hold.alpha", defaultHoldAlpha)));
-        g.fillRect(x, bottom - s.norm(channel.holdDb) * h - thickness / 2.0f, w, thickness);
+        g.fillRect(x, shape.holdY - shape.holdThickness / 2.0f, w, shape.holdThickness);
     }
 
     if (channel.clipShown)
     {
         juce::Graphics::ScopedSaveState state(g);
-        g.reduceClipRegion(barShape);
-        const auto box = toView(readRect(setting(name + ".clip_box")));
+        g.reduceClipRegion(barOutline);
         g.setColour(colourAt("clip_color", "clip"));
-        if (box.getWidth() > 0.0f && box.getHeight() > 0.0f)
-            g.fillRect(box);
-        else
-            g.fillRect(x, bar.getY(), w, std::max(0.0f, clipStripHeight * u));
+        g.fillRect(shape.clipArea);
     }
 }
 

@@ -73,7 +73,23 @@ private:
         float floorLevel() const { return std::pow(10.0f, floorDb() / 20.0f); }
     };
 
+    // Where a channel's parts lie in view coordinates, as painted.
+    struct BarShape
+    {
+        juce::Rectangle<float> bar;
+        float corner = 0.0f;
+        float levelTop = 0.0f;
+        // Below zero when no hold line shows.
+        float holdY = -1.0f;
+        float holdThickness = 0.0f;
+        juce::Rectangle<float> clipArea;
+    };
+
     Scale scale() const;
+    BarShape barShape(const MeterChannel& channel, const Scale& s) const;
+    // The areas whose pixels differ between two states of a channel.
+    juce::RectangleList<int> changedArea(const MeterChannel& before, const MeterChannel& after,
+                                         const Scale& s) const;
     // The reading of one channel's meter at its loudest channel, in dB within floor … high.
     float readingDb(float linear, const Scale& s) const;
     void paintChannel(juce::Graphics& g, const MeterChannel& channel, const Scale& s) const;

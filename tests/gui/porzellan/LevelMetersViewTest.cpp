@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
 using qo::core::LevelMeter;
 using qo::gui::porzellan::Data;
@@ -256,6 +257,50 @@ TEST_F(LevelMetersViewTest, TheBarFillsTheColourZonesUpToItsLevel)
     EXPECT_EQ(inBarAt(image, -12.0f), colour("meter_mid"));
     EXPECT_EQ(inBarAt(image, -4.0f), colour("meter_hot"));
     EXPECT_EQ(inBarAt(image, -1.0f).getAlpha(), 0);
+}
+
+// Each step repaints only what moved, so a playing editor paints a few rows a frame; every pixel
+// that changed must still lie in what was repainted.
+TEST_F(LevelMetersViewTest, EachStepRepaintsEveryPixelThatChangedAndLittleElse)
+{
+    view.setVisible(true); // repaints of an invisible component go nowhere
+    const auto bars =
+        view.barArea(in()).getUnion(view.barArea(view.getChannel(1))).getSmallestIntegerContainer();
+    const auto watched = bars.expanded(4);
+    // A level to feed before each tick (0: silence), and a sample of 1.4 for a clip at tick 3:
+    // rising, steady, falling through the colour zones, the hold line holding and falling.
+    std::vector<float> levels{gainOf(-40.0f), gainOf(-9.0f),  gainOf(-3.0f),
+                              1.4f,           gainOf(-20.0f), gainOf(-20.0f)};
+    levels.resize(levels.size() + 90, 0.0f);
+
+    auto before = paint();
+    long long repaintedPixels = 0;
+    for (std::size_t i = 0; i < levels.size(); ++i)
+    {
+        auto& recorder = qo::test::RepaintRecorder::installOn(view);
+        if (levels[i] > 0.0f)
+            feed(i % 2 == 0 ? input : output, levels[i]);
+        tick(33.0);
+        ASSERT_FALSE(recorder.wholeComponent);
+        juce::RectangleList<int> repainted;
+        for (const auto& area : recorder.areas)
+            repainted.add(area);
+        view.setCachedComponentImage(nullptr);
+
+        const auto after = paint();
+        for (int y = watched.getY(); y < watched.getBottom(); ++y)
+            for (int x = watched.getX(); x < watched.getRight(); ++x)
+            {
+                const bool changed = after.getPixelAt(x, y) != before.getPixelAt(x, y);
+                ASSERT_TRUE(!changed || repainted.containsPoint({x, y}))
+                    << "tick " << i << ": (" << x << ", " << y << ") changed outside the repaint";
+            }
+        for (const auto& area : repainted)
+            repaintedPixels += (long long)area.getWidth() * area.getHeight();
+        before = after;
+    }
+    // The bars fall about 1 dB a tick, a sixtieth of their height: far less than whole bars.
+    EXPECT_LT(repaintedPixels, (long long)levels.size() * bars.getWidth() * bars.getHeight() / 5);
 }
 
 TEST_F(LevelMetersViewTest, ABarBelowAQuarterPixelIsNotDrawn)
