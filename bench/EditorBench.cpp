@@ -5,6 +5,7 @@
 // (scripts/bench.sh starts Xvfb and openbox).
 
 #include "bench/EventLoop.h"
+#include "bench/RealTimeAudio.h"
 #include "gui/porzellan/LevelMetersView.h"
 #include "plugins/qodelay/Processor.h"
 #include "plugins/qodelay/TapsView.h"
@@ -71,44 +72,6 @@ public:
     int count = 0;
 };
 
-// Feeds the processor blocks in real time from a thread of its own, as a host's audio does.
-class Audio : public juce::Thread
-{
-public:
-    explicit Audio(juce::AudioProcessor& p) : juce::Thread("audio"), processor(p) {}
-
-    void run() override
-    {
-        juce::AudioBuffer<float> buffer(2, block);
-        juce::MidiBuffer midi;
-        auto due = juce::Time::getMillisecondCounterHiRes();
-        int n = 0;
-        while (!threadShouldExit())
-        {
-            // A sine whose level swings between -40 and -6 dB twice a second, so the meters move.
-            for (int i = 0; i < block; ++i, ++n)
-            {
-                const auto t = (float)n / (float)rate;
-                const auto db = -23.0f + 17.0f * std::sin(juce::MathConstants<float>::twoPi * 2.0f * t);
-                const auto x = playing.load() ? std::pow(10.0f, db / 20.0f) *
-                                                    std::sin(juce::MathConstants<float>::twoPi * 440.0f * t)
-                                              : 0.0f;
-                buffer.setSample(0, i, x);
-                buffer.setSample(1, i, x);
-            }
-            processor.processBlock(buffer, midi);
-            due += 1000.0 * block / rate;
-            const auto wait = due - juce::Time::getMillisecondCounterHiRes();
-            if (wait > 0)
-                juce::Thread::sleep((int)wait);
-        }
-    }
-
-    std::atomic<bool> playing{false};
-
-private:
-    juce::AudioProcessor& processor;
-};
 } // namespace
 
 int main()
@@ -163,7 +126,7 @@ int main()
         PaintCounter tapsCounter, metersCounter;
         editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
         editor->setVisible(true);
-        Audio audio(processor);
+        qo::bench::RealTimeAudio audio(processor, rate, block);
         audio.startThread();
 
         std::printf("\n%-40s %10s %14s %14s\n", "open editor, 10 s", "% of core", "taps paints/s",

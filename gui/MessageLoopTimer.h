@@ -23,6 +23,8 @@ public:
     void startTimer(int periodMs);
     void stopTimer();
     bool isTimerRunning() const;
+    // The period of a running timer, 0 for a stopped one.
+    int getTimerInterval() const;
 
     virtual void timerCallback() = 0;
 

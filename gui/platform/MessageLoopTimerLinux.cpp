@@ -46,11 +46,11 @@ struct MessageLoopTimer::Native
         // A stop or restart also drops an expiration not yet handed over.
         std::uint64_t expirations = 0;
         [[maybe_unused]] const auto dropped = read(fd, &expirations, sizeof expirations);
-        running = periodMs > 0;
+        intervalMs = periodMs;
     }
 
     const int fd;
-    bool running = false;
+    int intervalMs = 0;
 };
 
 MessageLoopTimer::MessageLoopTimer() : native(std::make_unique<Native>(*this))
@@ -73,7 +73,12 @@ void MessageLoopTimer::stopTimer()
 
 bool MessageLoopTimer::isTimerRunning() const
 {
-    return native->running;
+    return native->intervalMs > 0;
+}
+
+int MessageLoopTimer::getTimerInterval() const
+{
+    return native->intervalMs;
 }
 
 } // namespace qo::gui

@@ -33,4 +33,9 @@ bool MessageLoopTimer::isTimerRunning() const
     return native->isTimerRunning();
 }
 
+int MessageLoopTimer::getTimerInterval() const
+{
+    return native->getTimerInterval();
+}
+
 } // namespace qo::gui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LevelMeter.h"
+#include "gui/MessageLoopTimer.h"
 #include "gui/porzellan/WindowView.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ namespace qo::gui::porzellan
 // the timer stops, and the meters ring for the view when a level above the floor arrives; where
 // the platform has no doorbell for the audio thread, the timer glances at the meters now and then
 // instead.
-class LevelMetersView : public WindowView, public juce::Timer
+class LevelMetersView : public WindowView, public MessageLoopTimer
 {
 public:
     // Milliseconds from an arbitrary start; tests pass their own.
