@@ -15,7 +15,10 @@
 #   starts it again. JUCE keeps the painting image for 3 s after the last paint and gives it back
 #   from that timer, so until then the timer fires only once, when the image is due
 #   (LinuxComponentPeer: repaint, onVBlank; LinuxRepaintManager: hasNothingToPaint,
-#   millisecondsImageIsKept).
+#   millisecondsImageIsKept). The timer itself counts down on a timerfd that the message loop
+#   watches instead of JUCE's timer thread, which woke for every frame and handed it over to the
+#   message thread, several switches of both threads a frame (LinuxVBlankManager;
+#   linux-vblank-timerfd-header.patch includes its header in juce_gui_basics.cpp).
 # - win32-repaints-without-vblank.patch (juce_gui_basics): a Windows window handed its repaints to
 #   the system only at a vertical blank, which a thread waits for; where that wait fails, as under
 #   Wine, nothing after the first frame reached the screen and the thread retried every
@@ -70,4 +73,5 @@ qo_patch_juce_module(juce_events "${CMAKE_SOURCE_DIR}/cmake/patches/timer-thread
                      "timers/juce_Timer.cpp")
 qo_patch_juce_module(juce_gui_basics
                      "${CMAKE_SOURCE_DIR}/cmake/patches/linux-vblank-timer-sleeps.patch" "native/juce_linux_Windowing.cpp"
+                     "${CMAKE_SOURCE_DIR}/cmake/patches/linux-vblank-timerfd-header.patch" "juce_gui_basics.cpp"
                      "${CMAKE_SOURCE_DIR}/cmake/patches/win32-repaints-without-vblank.patch" "native/juce_win32_Windowing.cpp")
