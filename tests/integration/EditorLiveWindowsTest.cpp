@@ -198,6 +198,12 @@ TEST_F(EditorLiveWindows, AFactoryPresetPlayingShowsItsEchoesAndMovingMeters)
     EXPECT_GT(difference(tapsNow(), before, before.getBounds()).mean, 0.5) << "the echoes did not change";
     EXPECT_GT(shownLevelDb(picture, inBar, window), -40.0f);
     EXPECT_GT(shownLevelDb(picture, outBar, window), -40.0f);
+
+    // The same at 200 %, as the host resizes its window: for the eye, the meters' repaints at
+    // the large scale among them.
+    editor->setSize(2 * designWidth, 2 * designHeight);
+    play(2500, pluck);
+    saveShot(shot(), "in-use-200");
 }
 
 TEST_F(EditorLiveWindows, MetersShowTheLevelInTheColourOfItsZone)
