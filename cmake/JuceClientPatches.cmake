@@ -37,6 +37,15 @@
 #   that carried one, some 300 instructions, whether or not the processor asked. The object is
 #   now copied as it comes and read on the block's first getPosition (an object over 512 bytes
 #   is read at once); what getPosition returns is unchanged.
+# - vst3-block-setup.patch (JuceVST3Component::process and processAudio, the parameter cache's
+#   setParameterValue and forAllChangedParameters): what every block paid before its first
+#   frame. The walk over the changed-parameter flags (an atomic exchange and a visit of each
+#   parameter's flag group, some 200 instructions) now runs only after a parameter was set;
+#   the play state's atomic is written only when it changes; the buffer that refers to the
+#   host's channels in place is kept between blocks instead of a std::optional of the remapped
+#   buffer whose 320 bytes were zeroed in each; the host's name is asked once.
+# - lv2-block-setup.patch (ParameterStorage): the run callback's walk over the parameters'
+#   change and gesture flags (about 100 instructions a block) runs only after one was set.
 find_program(QO_PATCH patch REQUIRED)
 
 set(QO_CLIENT_PATCHES
@@ -47,7 +56,9 @@ set(QO_CLIENT_PATCHES
 
     "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-process-in-place.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-bypass-on-change.patch"
-    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-play-head-on-demand.patch")
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-play-head-on-demand.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-block-setup.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-block-setup.patch")
 
 set(QO_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(QO_CLIENT_COPY "${CMAKE_BINARY_DIR}/patched-juce/juce_audio_plugin_client")

@@ -76,10 +76,10 @@ gtest_discover_tests(qodelay-tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
 
-# Processors with AVX2 run the delay's wide loop; the SSE2 loop that the others run is
-# checked again with the wide one turned off.
+# Processors with AVX2 run the delay's and the meters' wide loops; the SSE2 loops that the
+# others run are checked again with the wide ones turned off.
 add_test(NAME fast-path-sse2
-    COMMAND qodelay-tests --gtest_filter=FastPath.*:RealtimeSafety.*:ProcessorTest.*:OutputFingerprint.*)
+    COMMAND qodelay-tests --gtest_filter=FastPath.*:RealtimeSafety.*:ProcessorTest.*:OutputFingerprint.*:LevelMeter.*)
 set_tests_properties(fast-path-sse2 PROPERTIES
     ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home;QODELAY_NO_AVX2=1")
 

@@ -19,19 +19,16 @@ namespace qo::core
 class LevelMeter
 {
 public:
-    // Audio thread, once per block; the first two channels. Inline, so that the short blocks
-    // of hosts that split blocks go straight to their own loop.
+    // Audio thread, once per block; the first two channels.
     void measure(const juce::AudioBuffer<float>& buffer) noexcept
     {
         const int n = buffer.getNumSamples();
         const int channels = buffer.getNumChannels();
-        if (n > 0 && n < shortBlock && channels > 0 && !buffer.hasBeenCleared())
+        if (n > 0 && channels > 0 && !buffer.hasBeenCleared())
         {
             const float* left = buffer.getReadPointer(0);
-            measureShort(left, channels > 1 ? buffer.getReadPointer(1) : left, channels > 1 ? 2 : 1, n);
+            measureFrames(left, channels > 1 ? buffer.getReadPointer(1) : left, channels > 1 ? 2 : 1, n);
         }
-        else
-            measureBlock(buffer);
         if (ringArmed.load(std::memory_order_relaxed))
             ringIfAboveLevel();
     }
@@ -55,14 +52,14 @@ public:
     void stopRinging() noexcept { ringArmed.store(false); }
 
 private:
-    // Blocks shorter than this are summed one sample at a time: the wide loop takes sixteen
-    // samples a step, and would only add its set-up and lane sums.
+    // Blocks shorter than this are summed one frame at a time: the vector steps would only add
+    // their set-up and lane sums.
     static constexpr int shortBlock = 16;
 
     static void raise(std::atomic<float>& stored, float value) noexcept;
-    // Blocks too short for the vector loops, both channels at once.
-    void measureShort(const float* left, const float* right, int channels, int n) noexcept;
-    void measureBlock(const juce::AudioBuffer<float>& buffer) noexcept;
+    // Both channels in one pass (a mono block passes its one channel twice), raising the
+    // stored values in one comparison.
+    void measureFrames(const float* left, const float* right, int channels, int n) noexcept;
     void ringIfAboveLevel() noexcept;
 
     std::array<std::atomic<float>, 2> peak{};

@@ -48,19 +48,18 @@ ProcessorBase::ProcessorBase(ProcessorConfig configToUse,
                              std::vector<FactoryPreset> factoryPresets,
                              std::vector<std::unique_ptr<juce::RangedAudioParameter>> extraParameters)
     : juce::AudioProcessor(makeBuses(configToUse)), config(std::move(configToUse)),
+      log(diag::DiagLog::instance()),
       stateManager(*this, config.stateVersion, completeLayout(std::move(layout), std::move(extraParameters))),
       presetManager(stateManager.getValueTree(), config.name, std::move(factoryPresets), config.brand)
 {
     bypassParameter = dynamic_cast<juce::AudioParameterBool*>(stateManager.getParameter("bypass"));
 
-    auto& log = diag::DiagLog::instance();
     log.registerProcessor(config.brand.toStdString(), config.name.toStdString());
     log.write("processor CTOR %s v%s", config.name.toRawUTF8(), config.version.toRawUTF8());
 }
 
 ProcessorBase::~ProcessorBase()
 {
-    auto& log = diag::DiagLog::instance();
     log.write("processor DTOR %s", config.name.toRawUTF8());
     log.deregisterProcessor();
     editorCachePin.reset();
@@ -75,8 +74,7 @@ void ProcessorBase::processMidi(juce::MidiBuffer&, int, int) {}
 
 void ProcessorBase::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    diag::DiagLog::instance().write("prepareToPlay sr=%.0f block=%d", sampleRate,
-                                    maximumExpectedSamplesPerBlock);
+    log.write("prepareToPlay sr=%.0f block=%d", sampleRate, maximumExpectedSamplesPerBlock);
     maxBlockSize = maximumExpectedSamplesPerBlock < 2 ? 1 : maximumExpectedSamplesPerBlock;
     prepareProcessing(sampleRate, maxBlockSize);
     prepared = true;
@@ -91,7 +89,13 @@ void ProcessorBase::releaseResources()
 void ProcessorBase::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    diag::DiagLog::instance().stampAudioBeat();
+    // An empty block counts as one sample, so that a host that only flushes still beats.
+    samplesUntilAudioBeat -= juce::jmax(1, buffer.getNumSamples());
+    if (samplesUntilAudioBeat <= 0)
+    {
+        log.stampAudioBeat();
+        samplesUntilAudioBeat = samplesPerAudioBeat;
+    }
 
     if (!prepared || buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
         return;

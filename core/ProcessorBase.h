@@ -6,6 +6,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace qo::diag
+{
+class DiagLog;
+}
+
 #include <memory>
 #include <vector>
 
@@ -70,7 +75,14 @@ private:
     void processChunked(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void processChunkedWithSidechain(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
+    // The audio thread's heartbeat is stamped once per this many samples (about 10 ms at 48 kHz)
+    // rather than every block: the watchdog counts in seconds, and reading the clock would be a
+    // good part of the cost of a block of a few samples.
+    static constexpr int samplesPerAudioBeat = 512;
+
     const ProcessorConfig config;
+    diag::DiagLog& log;
+    int samplesUntilAudioBeat = 0;
     StateManager stateManager;
     PresetManager presetManager;
     juce::AudioParameterBool* bypassParameter = nullptr;

@@ -27,7 +27,7 @@ public:
     // The id the system's own tools show for the thread; stack sections use the same id.
     static unsigned long currentThreadId() noexcept;
     static LocalTime localTime() noexcept;
-    // Milliseconds of a monotonic clock.
+    // Milliseconds of a monotonic clock, to the system's tick (a few milliseconds).
     static uint64_t tickCountMs() noexcept;
 };
 

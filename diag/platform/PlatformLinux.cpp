@@ -107,8 +107,10 @@ Platform::LocalTime Platform::localTime() noexcept
 
 uint64_t Platform::tickCountMs() noexcept
 {
+    // The coarse clock (the scheduler's tick, as Windows' tick count) is precise enough for
+    // heartbeats counted in seconds and costs the audio thread no read of the time-stamp counter.
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return (uint64_t)now.tv_sec * 1000u + (uint64_t)now.tv_nsec / 1000000u;
 }
 

@@ -163,7 +163,8 @@ void Processor::updateToneFilter() noexcept
 void Processor::processAudio(juce::AudioBuffer<float>& buffer)
 {
     inputMeter.measure(buffer);
-    const bool bypassed = getBypassParameter() != nullptr && getBypassParameter()->get();
+    const auto* bypass = getBypassParameter();
+    const bool bypassed = bypass != nullptr && bypass->get();
     bypassFader.captureDry(buffer, bypassed);
     // Only a synced time follows the tempo, and asking the play head is not free.
     if (syncValue.get() >= 1.0f)

@@ -82,39 +82,50 @@ TEST(LevelMeter, NotANumberLeavesThePeakOfTheOtherSamples)
     EXPECT_EQ(meter.takePeak(0), 0.5f);
 }
 
-TEST(LevelMeter, ShortBlocksMeterEachChannelOnItsOwn)
+TEST(LevelMeter, EveryBlockLengthMetersEachChannelOnItsOwn)
 {
-    // Blocks under sixteen samples take both channels at once; mono must not read a second one.
+    // Both channels go through one pass: frame by frame under sixteen frames, in vector steps
+    // and a rest from there on. Mono must not read a second channel, and a NaN is passed over.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const int channels : {1, 2})
-        for (int n = 1; n < 16; ++n)
+        for (int n = 1; n <= 41; ++n)
         {
             SCOPED_TRACE(testing::Message() << channels << " channels, " << n << " samples");
             juce::AudioBuffer<float> buffer(channels, n);
+            const bool withNan = n == 3 || n == 37;
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < n; ++i)
+                    // The loudest sample moves through the block, so every lane and the rest
+                    // get to hold it.
+                    buffer.setSample(c, i, (c == 0 ? 0.02f : -0.03f) * (float)((i * 7 + n) % n + 1));
+            if (withNan)
+                buffer.setSample(channels - 1, 1, nan);
             double sums[2] = {};
             float peaks[2] = {};
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < n; ++i)
                 {
-                    const float x = (c == 0 ? 0.05f : -0.3f) * (float)(i + 1);
-                    buffer.setSample(c, i, x);
+                    const float x = buffer.getSample(c, i);
                     sums[c] += (double)x * x;
-                    peaks[c] = std::max(peaks[c], std::abs(x));
+                    if (!std::isnan(x))
+                        peaks[c] = std::max(peaks[c], std::abs(x));
                 }
-            if (n == 3)
-                buffer.setSample(channels - 1, 1, nan);
             LevelMeter meter;
             meter.measure(buffer);
             for (int c = 0; c < 2; ++c)
             {
-                const bool nanHere = n == 3 && c == channels - 1;
-                const float peak = c < channels ? peaks[c] : 0.0f;
-                EXPECT_EQ(meter.takePeak(c), peak);
-                if (!nanHere)
-                {
-                    EXPECT_EQ(meter.takeRms(c), c < channels ? (float)std::sqrt(sums[c] / n) : 0.0f);
-                }
+                const bool nanHere = withNan && c == channels - 1;
+                EXPECT_EQ(meter.takePeak(c), c < channels ? peaks[c] : 0.0f);
+                const float rms = meter.takeRms(c);
+                if (nanHere)
+                    continue;
+                const float expected = c < channels ? (float)std::sqrt(sums[c] / n) : 0.0f;
+                // Sums in one order under sixteen frames, in lanes from there on.
+                if (n < 16)
+                    EXPECT_EQ(rms, expected);
+                else
+                    EXPECT_FLOAT_EQ(rms, expected);
             }
-            EXPECT_EQ(meter.isClipped(), channels == 2 && n >= 4);
+            EXPECT_EQ(meter.isClipped(), peaks[0] > 1.0f || peaks[1] > 1.0f);
         }
 }
