@@ -32,6 +32,11 @@ core::ProcessorConfig makeConfig()
 // Stands in for a parameter the tree does not hold.
 const std::atomic<float> missingValue{0.0f};
 
+// What the audio path reads of the tree (bypass apart, which is read every block).
+const std::array<const char*, 6> movingParameters{params::ids::time,     params::ids::sync,
+                                                  params::ids::feedback, params::ids::tone,
+                                                  params::ids::pingpong, params::ids::mix};
+
 constexpr float toneQ = 0.7071f;
 constexpr float lowCutHz = 100.0f;
 constexpr double rampSeconds = 0.03;
@@ -46,6 +51,8 @@ Processor::Processor()
 {
     toneFilter.type = core::StateVariableFilter::lowPass;
     lowCutFilter.type = core::StateVariableFilter::highPass;
+    for (const char* id : movingParameters)
+        getStateManager().getValueTree().addParameterListener(id, &parameterMoves);
     // Only a plug-in a host loads opens an editor; the renderer and the tests make processors
     // by the thousand and never show one.
     if (wrapperType != wrapperType_Undefined)
@@ -54,6 +61,8 @@ Processor::Processor()
 
 Processor::~Processor()
 {
+    for (const char* id : movingParameters)
+        getStateManager().getValueTree().removeParameterListener(id, &parameterMoves);
     if (wrapperType != wrapperType_Undefined)
         finishEditorPreparation();
 }
@@ -95,6 +104,7 @@ void Processor::prepareProcessing(double rate, int maximumBlockSize)
     lastLeft = lastRight = 0.0f;
     delayTargetValid = false;
     toneFilterValid = false;
+    parameterMoves.mark();
     updateDelayTarget();
 
     // Runs the lines' start-up move from 4 samples to the target to its end, so audio starts
@@ -166,21 +176,31 @@ void Processor::processAudio(juce::AudioBuffer<float>& buffer)
     const auto* bypass = getBypassParameter();
     const bool bypassed = bypass != nullptr && bypass->get();
     bypassFader.captureDry(buffer, bypassed);
+    // Most blocks move no parameter: their ramps' targets, the tone filter and the routing stay.
+    const bool moved = parameterMoves.take();
+    if (moved)
+        readParameters();
     // Only a synced time follows the tempo, and asking the play head is not free.
-    if (syncValue.get() >= 1.0f)
+    if (synced)
         readHostTempo();
-    updateDelayTarget();
-    updateToneFilter();
-    feedbackRamp.setTargetValue(feedbackValue.get() * 0.01f);
-    mixRamp.setTargetValue(mixValue.get() * 0.01f);
+    if (moved || synced)
+        updateDelayTarget();
     runDelay(buffer);
     outputMeter.measure(buffer);
     bypassFader.apply(buffer, bypassed);
 }
 
+void Processor::readParameters() noexcept
+{
+    synced = syncValue.get() >= 1.0f;
+    pingpong = pingpongValue.get() > 0.5f;
+    updateToneFilter();
+    feedbackRamp.setTargetValue(feedbackValue.get() * 0.01f);
+    mixRamp.setTargetValue(mixValue.get() * 0.01f);
+}
+
 void Processor::runDelay(juce::AudioBuffer<float>& buffer) noexcept
 {
-    const bool pingpong = pingpongValue.get() > 0.5f;
     const int n = buffer.getNumSamples();
     float* left = buffer.getWritePointer(0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer(1) : nullptr;

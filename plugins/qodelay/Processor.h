@@ -59,7 +59,28 @@ private:
         float fallback;
     };
 
+    // Marked from whatever thread moves one of the delay's parameters, after the new value is
+    // in place; the audio thread takes the mark and reads the parameters only then.
+    class ParameterMoves : public juce::AudioProcessorValueTreeState::Listener
+    {
+    public:
+        void parameterChanged(const juce::String&, float) override
+        {
+            moved.store(true, std::memory_order_release);
+        }
+        void mark() noexcept { moved.store(true, std::memory_order_release); }
+        // Whether any moved since the last take.
+        bool take() noexcept
+        {
+            return moved.load(std::memory_order_acquire) && moved.exchange(false, std::memory_order_acq_rel);
+        }
+
+    private:
+        std::atomic<bool> moved{true};
+    };
+
     ParameterValue parameterValue(const char* id);
+    void readParameters() noexcept;
     void readHostTempo() noexcept;
     void updateDelayTarget() noexcept;
     void updateToneFilter() noexcept;
@@ -85,6 +106,7 @@ private:
     Line runDelayBlocks(Line line, float* left, float* right, int n, Gain& feedbackGain,
                         Gain& mixGain) noexcept;
 
+    ParameterMoves parameterMoves;
     core::LevelMeter inputMeter;
     core::LevelMeter outputMeter;
     const ParameterValue timeValue;
@@ -117,6 +139,9 @@ private:
     };
     DelayTargetInputs delayTargetInputs{};
     bool delayTargetValid = false;
+    // As last read; the time follows the host's tempo only while synced.
+    bool pingpong = false;
+    bool synced = false;
     bool toneFilterValid = false;
     float lastLeft = 0.0f;
     float lastRight = 0.0f;

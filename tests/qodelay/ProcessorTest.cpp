@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using qo::plugins::qodelay::Processor;
@@ -295,6 +297,60 @@ TEST_F(ProcessorTest, TimeChangeCrossFadesAndTinyChangeGlides)
     set("time", 351.02f);
     run(silence);
     EXPECT_NEAR(processor.getCurrentDelayMs(), 351.02f, 1e-3f);
+}
+
+TEST_F(ProcessorTest, EveryWayOfMovingAParameterReachesTheNextBlock)
+{
+    // Blocks read the parameters only after one moved, so each way a value can arrive must
+    // mark the move: a host's automation from its own thread, a restored state, an undo.
+    Processor source;
+    auto* sourceTime = source.getStateManager().getParameter("time");
+    sourceTime->setValueNotifyingHost(sourceTime->convertTo0to1(120.0f));
+    juce::MemoryBlock state;
+    source.getStateInformation(state);
+
+    const struct
+    {
+        const char* name;
+        std::function<void(Processor&)> move;
+        float expectedMs;
+    } routes[] = {
+        {"automation from another thread",
+         [](Processor& p)
+         {
+             auto* time = p.getStateManager().getParameter("time");
+             std::thread([time] { time->setValueNotifyingHost(time->convertTo0to1(200.0f)); }).join();
+         },
+         200.0f},
+        {"a restored state",
+         [&](Processor& p) { p.setStateInformation(state.getData(), (int)state.getSize()); }, 120.0f},
+        {"an undo",
+         [](Processor& p)
+         {
+             auto& manager = p.getStateManager();
+             auto* time = manager.getParameter("time");
+             for (const float ms : {80.0f, 90.0f})
+             {
+                 manager.beginUndoStep();
+                 time->setValueNotifyingHost(time->convertTo0to1(ms));
+                 manager.getValueTree().copyState(); // the tree follows, as the editor makes it
+             }
+             manager.undo();
+         },
+         80.0f},
+    };
+    const auto silence = std::vector<std::vector<float>>(2, std::vector<float>(64, 0.0f));
+    for (const auto& route : routes)
+    {
+        SCOPED_TRACE(route.name);
+        processor.setStateInformation(nullptr, 0);
+        set("time", 350.0f);
+        prepare(2, 64);
+        run(silence, 64);
+        route.move(processor);
+        run(silence, 64);
+        EXPECT_FLOAT_EQ(processor.getCurrentDelayMs(), route.expectedMs);
+    }
 }
 
 TEST_F(ProcessorTest, TailFollowsDelayAndFeedback)
