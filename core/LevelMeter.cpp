@@ -146,15 +146,12 @@ void LevelMeter::measureFrames(const float* left, const float* right, int channe
     else
     {
         int done = 0;
-        if (n >= shortBlock)
-        {
 #if QO_WIDE_VECTORS
-            done = wideVectors ? addEightFrameSteps(levels, left, right, n)
-                               : addFourFrameSteps(levels, left, right, n);
-#else
-            done = addFourFrameSteps(levels, left, right, n);
+        if (wideVectors && n >= 8)
+            done = addEightFrameSteps(levels, left, right, n);
 #endif
-        }
+        if (n - done >= 4)
+            done += addFourFrameSteps(levels, left + done, right + done, n - done);
         levels.addFrames(left, right, done, n);
         rmsValues = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_div_pd(levels.sums, _mm_set1_pd((double)n))));
     }

@@ -52,13 +52,10 @@ public:
     void stopRinging() noexcept { ringArmed.store(false); }
 
 private:
-    // Blocks shorter than this are summed one frame at a time: the vector steps would only add
-    // their set-up and lane sums.
-    static constexpr int shortBlock = 16;
-
     static void raise(std::atomic<float>& stored, float value) noexcept;
-    // Both channels in one pass (a mono block passes its one channel twice), raising the
-    // stored values in one comparison.
+    // Both channels in one pass (a mono block passes its one channel twice): vector steps of
+    // eight frames with AVX2, then of four, then the rest frame by frame; the stored values
+    // are raised after one comparison.
     void measureFrames(const float* left, const float* right, int channels, int n) noexcept;
     void ringIfAboveLevel() noexcept;
 

@@ -84,8 +84,8 @@ TEST(LevelMeter, NotANumberLeavesThePeakOfTheOtherSamples)
 
 TEST(LevelMeter, EveryBlockLengthMetersEachChannelOnItsOwn)
 {
-    // Both channels go through one pass: frame by frame under sixteen frames, in vector steps
-    // and a rest from there on. Mono must not read a second channel, and a NaN is passed over.
+    // Both channels go through one pass: in vector steps of eight and four frames and a rest
+    // frame by frame. Mono must not read a second channel, and a NaN is passed over.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const int channels : {1, 2})
         for (int n = 1; n <= 41; ++n)
@@ -120,8 +120,8 @@ TEST(LevelMeter, EveryBlockLengthMetersEachChannelOnItsOwn)
                 if (nanHere)
                     continue;
                 const float expected = c < channels ? (float)std::sqrt(sums[c] / n) : 0.0f;
-                // Sums in one order under sixteen frames, in lanes from there on.
-                if (n < 16)
+                // Sums in one order under four frames, in lanes from there on.
+                if (n < 4)
                     EXPECT_EQ(rms, expected);
                 else
                     EXPECT_FLOAT_EQ(rms, expected);
