@@ -151,6 +151,8 @@ std::unique_ptr<Loaded> load(qo::tools::host::PluginHost& host, const Contender&
 // Rounds over all plug-ins in turn: the machine's speed drifts over seconds, and one plug-in
 // timed only while it is slow (or fast) would skew the ratios.
 constexpr int rounds = 5;
+// Our VST3 and LV2 come first; the peers follow.
+constexpr std::size_t firstPeer = 2;
 } // namespace
 
 int main()
@@ -199,12 +201,15 @@ int main()
 
     std::printf("\nHosted through JUCE, 48 kHz, noise; ns per frame (all channels of the frame: ours two, "
                 "ZamDelay and ACE Delay one, Calf two)\n");
-    std::printf("ratio: our VST3 over the peer (the lightest peer at 1 frame); worst: the largest ratio\n");
+    std::printf("/peer: our VST3 over that peer; worst: the largest of them, at 1 frame the ratio to the "
+                "lightest peer\n");
     for (const Scenario scenario : {Scenario::defaults, Scenario::automatedTime, Scenario::pingPongSynced})
     {
         std::printf("\n%s\n%6s", nameOf(scenario), "block");
         for (const auto& contender : contenders)
             std::printf(" %14.14s", contender.label);
+        for (std::size_t i = firstPeer; i < contenders.size(); ++i)
+            std::printf(" /%-13.13s", contenders[i].label);
         std::printf(" %8s\n", "worst");
 
         for (const int block : blockLengths)
@@ -220,19 +225,24 @@ int main()
             const double ours = loaded[0] != nullptr ? loaded[0]->bestNs : 0.0;
             double lightest = std::numeric_limits<double>::max(), worst = 0.0;
             std::printf("%6d", block);
-            for (std::size_t i = 0; i < loaded.size(); ++i)
+            for (const auto& one : loaded)
+            {
+                if (one == nullptr)
+                    std::printf(" %14s", "missing");
+                else
+                    std::printf(" %14.2f", one->bestNs);
+            }
+            for (std::size_t i = firstPeer; i < loaded.size(); ++i)
             {
                 if (loaded[i] == nullptr)
                 {
-                    std::printf(" %14s", "missing");
+                    std::printf(" %14s", "-");
                     continue;
                 }
-                std::printf(" %14.2f", loaded[i]->bestNs);
-                if (i >= 2)
-                {
-                    lightest = std::min(lightest, loaded[i]->bestNs);
-                    worst = std::max(worst, ours / loaded[i]->bestNs);
-                }
+                const double ratio = ours / loaded[i]->bestNs;
+                std::printf(" %14.2f", ratio);
+                lightest = std::min(lightest, loaded[i]->bestNs);
+                worst = std::max(worst, ratio);
             }
             if (block == 1)
                 worst = ours / lightest;
