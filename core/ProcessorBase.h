@@ -6,13 +6,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
+#include <vector>
+
 namespace qo::diag
 {
 class DiagLog;
 }
-
-#include <memory>
-#include <vector>
 
 namespace qo::core
 {

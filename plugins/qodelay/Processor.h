@@ -64,10 +64,7 @@ private:
     class ParameterMoves : public juce::AudioProcessorValueTreeState::Listener
     {
     public:
-        void parameterChanged(const juce::String&, float) override
-        {
-            moved.store(true, std::memory_order_release);
-        }
+        void parameterChanged(const juce::String&, float) override { mark(); }
         void mark() noexcept { moved.store(true, std::memory_order_release); }
         // Whether any moved since the last take.
         bool take() noexcept
