@@ -36,31 +36,39 @@ double measure(const Scenario& scenario, bool fixedWork)
     processor.setPlayConfigDetails(2, 2, rate, block);
     processor.prepareToPlay(rate, block);
 
-    juce::AudioBuffer<float> buffer(2, block);
+    // Blocks of noise made beforehand and copied in: drawing the noise costs about as much as
+    // the processing, and the time of a copy is small and steady enough to take off.
+    constexpr int noiseBlocks = 16;
+    juce::AudioBuffer<float> noise(2, block * noiseBlocks);
     juce::Random random(3);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample(c, i, (random.nextFloat() - 0.5f) * 0.5f);
+    juce::AudioBuffer<float> buffer(2, block);
     auto* time = state.getParameter("time");
     int blockIndex = 0;
+    const auto fill = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom(c, 0, noise, c, (blockIndex % noiseBlocks) * block, block);
+    };
 
     const auto runBlocks = [&](int blocks)
     {
         for (int b = 0; b < blocks; ++b, ++blockIndex)
         {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
-                    buffer.setSample(c, i, (random.nextFloat() - 0.5f) * 0.5f);
+            fill();
             // A new time every block, far enough away that every block cross-fades.
             if (scenario.automateTime)
                 time->setValueNotifyingHost(time->convertTo0to1(blockIndex % 2 == 0 ? 300.0f : 420.0f));
             processor.processAudio(buffer);
         }
     };
-    // The input fill is timed separately and taken off.
+    // The copy is timed separately and taken off.
     const auto fillOnly = [&](int blocks)
     {
-        for (int b = 0; b < blocks; ++b)
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
-                    buffer.setSample(c, i, (random.nextFloat() - 0.5f) * 0.5f);
+        for (int b = 0; b < blocks; ++b, ++blockIndex)
+            fill();
     };
 
     juce::ScopedNoDenormals noDenormals;
@@ -71,9 +79,9 @@ double measure(const Scenario& scenario, bool fixedWork)
         return 0.0;
     }
     const double total = qo::bench::bestNsPerFrame(block, [&](int blocks) { runBlocks(blocks); });
-    const double fill = qo::bench::bestNsPerFrame(block, [&](int blocks) { fillOnly(blocks); });
+    const double copy = qo::bench::bestNsPerFrame(block, [&](int blocks) { fillOnly(blocks); });
     processor.setPlayHead(nullptr);
-    return total - fill;
+    return total - copy;
 }
 } // namespace
 

@@ -18,10 +18,16 @@ void BasicFadingDelayLine<Frame>::prepare(double rate, double maximumSeconds)
     fadePosition = -1;
     fadeLength = std::max(1, (int)std::lround(rate * 0.05));
 
-    quarterSine.resize((std::size_t)fadeLength + 1);
+    const auto quarterSine = [this](int i)
+    { return (float)std::sin((double)i / fadeLength * 1.5707963267948966); };
+    fadeInCurve.resize((std::size_t)(fadeLength + 1) * channels);
+    fadeOutCurve.resize(fadeInCurve.size());
     for (int i = 0; i <= fadeLength; ++i)
-        quarterSine[(std::size_t)i] = (float)std::sin((double)i / fadeLength * 1.5707963267948966);
-    quarterCosine.assign(quarterSine.rbegin(), quarterSine.rend());
+        for (int c = 0; c < channels; ++c)
+        {
+            fadeInCurve[(std::size_t)(i * channels + c)] = quarterSine(i);
+            fadeOutCurve[(std::size_t)(i * channels + c)] = quarterSine(fadeLength - i);
+        }
     currentTap = {};
     fadeTap = {};
 }
@@ -74,8 +80,8 @@ Frame BasicFadingDelayLine<Frame>::readChanging() noexcept
         startFade(targetDelay);
     }
 
-    const float fadeOut = quarterSine[(std::size_t)(fadeLength - fadePosition)];
-    const float fadeIn = quarterSine[(std::size_t)fadePosition];
+    const float fadeOut = fadeOutCurve[(std::size_t)fadePosition * channels];
+    const float fadeIn = fadeInCurve[(std::size_t)fadePosition * channels];
     const Frame out = readTap(tapFor(fadeTap, fadeFromDelay)) * fadeOut +
                       readTap(tapFor(currentTap, currentDelay)) * fadeIn;
     if (++fadePosition >= fadeLength)

@@ -74,35 +74,15 @@ public:
         }
     };
 
-    // write and read for a stretch in which the line is steady and targetDelay stays put,
-    // with the positions and weights in locals the compiler can keep in registers (the
-    // line's members are reloaded around every store into audio memory). Taken with
-    // startSteadyRun, handed back with endSteadyRun after as many reads as writes.
-    //
-    // Reads and writes keep their own positions, so reads may run ahead of writes: the read
-    // of a frame needs only the frames up to (delay - 1) before it, so frame n may be read
-    // as soon as frame n - readAheadLimit() - 1 is written. The pair calls handle two frames
-    // at once.
-    struct SteadyRun
+    // The writes of a run, with the position in a local the compiler can keep in a register.
+    struct RunWrites
     {
         float* buffer;
         int size;
         int writeIndex;
-        ReadPoint tap;
 
         void write(Frame x) noexcept { writeAt(buffer, size, writeIndex, x); }
         QO_ALWAYS_INLINE void writePair(Pair x) noexcept { writePairAt(buffer, size, writeIndex, x); }
-        QO_ALWAYS_INLINE Frame read() noexcept { return tap.read(buffer, size); }
-        QO_ALWAYS_INLINE Pair readPair() noexcept { return tap.readPair(buffer, size); }
-        int readAheadLimit() const noexcept { return tap.whole - 2; }
-
-        // For a caller that reads four frames at once with its own vectors: the newest frame
-        // of the first of the four reads. The frames of all four reads lie side by side, from
-        // three frames before it to three after; tap.weights weigh the newest first.
-        QO_ALWAYS_INLINE const float* takeFourReads() noexcept
-        {
-            return buffer + (std::size_t)tap.moveOn(size, 4) * channels;
-        }
 
         // Where the next four frames go, side by side, when none of them has a guard copy and
         // the line does not wrap within them; null otherwise (write them as pairs).
@@ -116,9 +96,35 @@ public:
         }
     };
 
+    // write and read for a stretch in which the line is steady and targetDelay stays put,
+    // with the positions and weights in locals the compiler can keep in registers (the
+    // line's members are reloaded around every store into audio memory). Taken with
+    // startSteadyRun, handed back with endSteadyRun after as many reads as writes.
+    //
+    // Reads and writes keep their own positions, so reads may run ahead of writes: the read
+    // of a frame needs only the frames up to (delay - 1) before it, so frame n may be read
+    // as soon as frame n - readAheadLimit() - 1 is written. The pair calls handle two frames
+    // at once.
+    struct SteadyRun : RunWrites
+    {
+        ReadPoint tap;
+
+        QO_ALWAYS_INLINE Frame read() noexcept { return tap.read(this->buffer, this->size); }
+        QO_ALWAYS_INLINE Pair readPair() noexcept { return tap.readPair(this->buffer, this->size); }
+        int readAheadLimit() const noexcept { return tap.whole - 2; }
+
+        // For a caller that reads four frames at once with its own vectors: the newest frame
+        // of the first of the four reads. The frames of all four reads lie side by side, from
+        // three frames before it to three after; tap.weights weigh the newest first.
+        QO_ALWAYS_INLINE const float* takeFourReads() noexcept
+        {
+            return this->buffer + (std::size_t)tap.moveOn(this->size, 4) * channels;
+        }
+    };
+
     SteadyRun startSteadyRun() noexcept
     {
-        return {buffer.data(), size, writeIndex, readPointFor(tapFor(currentTap, currentDelay))};
+        return {{buffer.data(), size, writeIndex}, readPointFor(tapFor(currentTap, currentDelay))};
     }
 
     void endSteadyRun(const SteadyRun& run) noexcept { writeIndex = run.writeIndex; }
@@ -130,33 +136,34 @@ public:
     // stays put: a plain cross-fade between two fixed read points. Taken with startFadeRun
     // (while isFading()), handed back with endFadeRun, which also starts a pending fade when
     // this one has ended.
-    struct FadeRun
+    struct FadeRun : RunWrites
     {
-        float* buffer;
-        int size;
-        int writeIndex;
         ReadPoint from;
         ReadPoint to;
-        // The fade curves, indexed by position.
+        // The fade curves by position, each value once per channel, so that a frame's share
+        // loads as a frame.
         const float* fadeOut;
         const float* fadeIn;
         int position;
 
-        void write(Frame x) noexcept { writeAt(buffer, size, writeIndex, x); }
-        QO_ALWAYS_INLINE void writePair(Pair x) noexcept { writePairAt(buffer, size, writeIndex, x); }
-
         QO_ALWAYS_INLINE Frame read() noexcept
         {
-            const Frame out =
-                from.read(buffer, size) * fadeOut[position] + to.read(buffer, size) * fadeIn[position];
+            const float* data = this->buffer;
+            const int frames = this->size;
+            const std::size_t at = (std::size_t)position * channels;
+            const Frame out = from.read(data, frames) * Layout::load(fadeOut + at) +
+                              to.read(data, frames) * Layout::load(fadeIn + at);
             ++position;
             return out;
         }
 
         QO_ALWAYS_INLINE Pair readPair() noexcept
         {
-            const Pair out = from.readPair(buffer, size) * FrameLayout<Frame>::perFrame(fadeOut + position) +
-                             to.readPair(buffer, size) * FrameLayout<Frame>::perFrame(fadeIn + position);
+            const float* data = this->buffer;
+            const int frames = this->size;
+            const std::size_t at = (std::size_t)position * channels;
+            const Pair out = from.readPair(data, frames) * Layout::loadPair(fadeOut + at) +
+                             to.readPair(data, frames) * Layout::loadPair(fadeIn + at);
             position += 2;
             return out;
         }
@@ -164,21 +171,21 @@ public:
         int readAheadLimit() const noexcept { return std::min(from.whole, to.whole) - 2; }
 
         // For a caller that reads four frames at once with its own vectors, as
-        // SteadyRun::takeFourReads for each read point; then takeFourPositions for where the
-        // fade curves' next four values are.
+        // SteadyRun::takeFourReads for each read point; then takeFourCurves for where the
+        // fade curves' next four frames of values are.
         QO_ALWAYS_INLINE const float* takeFourFromReads() noexcept
         {
-            return buffer + (std::size_t)from.moveOn(size, 4) * channels;
+            return this->buffer + (std::size_t)from.moveOn(this->size, 4) * channels;
         }
         QO_ALWAYS_INLINE const float* takeFourToReads() noexcept
         {
-            return buffer + (std::size_t)to.moveOn(size, 4) * channels;
+            return this->buffer + (std::size_t)to.moveOn(this->size, 4) * channels;
         }
-        QO_ALWAYS_INLINE int takeFourPositions() noexcept
+        QO_ALWAYS_INLINE std::size_t takeFourCurves() noexcept
         {
             const int at = position;
             position += 4;
-            return at;
+            return (std::size_t)at * channels;
         }
     };
 
@@ -187,8 +194,12 @@ public:
         notePendingTarget();
         const ReadPoint from = readPointFor(tapFor(fadeTap, fadeFromDelay));
         const ReadPoint to = readPointFor(tapFor(currentTap, currentDelay));
-        return {buffer.data(),      size,        writeIndex, from, to, quarterCosine.data(),
-                quarterSine.data(), fadePosition};
+        return {{buffer.data(), size, writeIndex},
+                from,
+                to,
+                fadeOutCurve.data(),
+                fadeInCurve.data(),
+                fadePosition};
     }
 
     void endFadeRun(const FadeRun& run) noexcept
@@ -316,10 +327,11 @@ private:
     bool pendingFlag = false;
     int fadePosition = -1;
     int fadeLength = 2400;
-    // sin(i / fadeLength * pi / 2) for i = 0 ... fadeLength: the equal-power fade curves.
-    std::vector<float> quarterSine;
+    // sin(i / fadeLength * pi / 2) for i = 0 ... fadeLength, each value once per channel: the
+    // equal-power fade in.
+    std::vector<float> fadeInCurve;
     // The same backwards (the cosines), so that both curves are read in rising order.
-    std::vector<float> quarterCosine;
+    std::vector<float> fadeOutCurve;
     Tap currentTap;
     Tap fadeTap;
 };

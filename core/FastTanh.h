@@ -130,6 +130,13 @@ QO_WIDE_INLINE __m256 constant(const float* eight) noexcept
     return _mm256_load_ps(eight);
 }
 
+// c - a * b in one step, where the product is exact (n * ln2High, by the choice of ln2High) and
+// the fused step therefore rounds as the two steps do.
+QO_WIDE_INLINE __m256 exactMinusProduct(__m256 a, __m256 b, __m256 c) noexcept
+{
+    return _mm256_fnmadd_ps(a, b, c);
+}
+
 // tanhLanes in eight lanes, with the polynomial and the last sums in fused steps: its chain of
 // dependent steps, the longest in the delay's wide loop, is a third shorter. Within the same
 // two ulp of std::tanh, though not always the same bits as fastTanh; NaN, infinities, -0 and
@@ -143,7 +150,7 @@ QO_WIDE_INLINE __m256 tanhLanes(__m256 x) noexcept
     const __m256 shifted = _mm256_add_ps(_mm256_mul_ps(a, constant(c.twoOverLn2)), constant(c.shift));
     const __m256 n = _mm256_sub_ps(shifted, constant(c.shift));
     const __m256 r =
-        _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(constant(c.two), a), _mm256_mul_ps(n, constant(c.ln2High))),
+        _mm256_sub_ps(exactMinusProduct(n, constant(c.ln2High), _mm256_mul_ps(constant(c.two), a)),
                       _mm256_mul_ps(n, constant(c.ln2Low)));
     __m256 p = _mm256_fmadd_ps(r, constant(c.c7), constant(c.c6));
     p = _mm256_fmadd_ps(r, p, constant(c.c5));
@@ -169,7 +176,9 @@ QO_WIDE_INLINE Float8 fastTanh(Float8 x) noexcept
 
 namespace detail
 {
-// The steps of the four-lane tanhLanes in eight lanes, without fused steps: the same bits.
+// The steps of the four-lane tanhLanes in eight lanes, fused only where the product is exact
+// (n * ln2High, and scale * q with scale a power of two), so that they round the same: the
+// same bits.
 QO_WIDE_INLINE __m256 exactTanhLanes(__m256 x) noexcept
 {
     const auto& c = wideTanhConstants;
@@ -179,7 +188,7 @@ QO_WIDE_INLINE __m256 exactTanhLanes(__m256 x) noexcept
     const __m256 shifted = _mm256_add_ps(_mm256_mul_ps(a, constant(c.twoOverLn2)), constant(c.shift));
     const __m256 n = _mm256_sub_ps(shifted, constant(c.shift));
     const __m256 r =
-        _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(constant(c.two), a), _mm256_mul_ps(n, constant(c.ln2High))),
+        _mm256_sub_ps(exactMinusProduct(n, constant(c.ln2High), _mm256_mul_ps(constant(c.two), a)),
                       _mm256_mul_ps(n, constant(c.ln2Low)));
     __m256 p = _mm256_add_ps(constant(c.c6), _mm256_mul_ps(r, constant(c.c7)));
     p = _mm256_add_ps(constant(c.c5), _mm256_mul_ps(r, p));
@@ -191,7 +200,7 @@ QO_WIDE_INLINE __m256 exactTanhLanes(__m256 x) noexcept
     const __m256 scale = _mm256_castsi256_ps(
         _mm256_add_epi32(_mm256_slli_epi32(_mm256_castps_si256(shifted), 23),
                          _mm256_load_si256(reinterpret_cast<const __m256i*>(c.exponentBias))));
-    const __m256 m = _mm256_add_ps(_mm256_mul_ps(scale, q), _mm256_sub_ps(scale, constant(c.one)));
+    const __m256 m = _mm256_fmadd_ps(scale, q, _mm256_sub_ps(scale, constant(c.one)));
     const __m256 magnitude = _mm256_div_ps(m, _mm256_add_ps(m, constant(c.two)));
     return _mm256_or_ps(magnitude, _mm256_and_ps(signBit, x));
 }

@@ -323,8 +323,6 @@ struct FrameLayout<float>
     static void storePair(float* p, Pair x) noexcept { x.store(p); }
     static float firstOf(Pair x) noexcept { return x.left(); }
     static float secondOf(Pair x) noexcept { return x.right(); }
-    // Two adjacent floats, the first frame's share in lane 0, the second's in lane 1.
-    static Pair perFrame(const float* two) noexcept { return StereoFrame::load(two); }
 };
 
 template <>
@@ -338,12 +336,6 @@ struct FrameLayout<StereoFrame>
     static void storePair(float* p, Pair x) noexcept { x.store(p); }
     static StereoFrame firstOf(Pair x) noexcept { return x.first(); }
     static StereoFrame secondOf(Pair x) noexcept { return x.second(); }
-    // Two adjacent floats, the first frame's share in lanes 0 and 1, the second's in 2 and 3.
-    static Pair perFrame(const float* two) noexcept
-    {
-        const Float4 shares = Float4::of(StereoFrame::load(two), StereoFrame::all(0.0f));
-        return Float4::interleaveLow(shares, shares);
-    }
 };
 
 } // namespace qo::core

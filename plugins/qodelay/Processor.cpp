@@ -256,7 +256,61 @@ QO_ALWAYS_INLINE void storeMixed(float* left, float* right, core::Float4 inLeft,
         ((one - w) * inRight + w * Float4::oddLanes(s01, s23)).store(right);
 }
 
+// Four frames into the line, in one go where they lie side by side.
+template <typename Line>
+QO_ALWAYS_INLINE void writeFour(Line& line, core::Float4 frames01, core::Float4 frames23) noexcept
+{
+    if (float* to = line.takeFourWrites())
+    {
+        frames01.store(to);
+        frames23.store(to + 4);
+        return;
+    }
+    line.writePair(frames01);
+    line.writePair(frames23);
+}
+
 #if QO_WIDE_VECTORS
+template <typename Line>
+QO_WIDE_INLINE void writeFour(Line& line, core::Float8 frames) noexcept
+{
+    if (float* to = line.takeFourWrites())
+    {
+        frames.store(to);
+        return;
+    }
+    line.writePair(frames.low());
+    line.writePair(frames.high());
+}
+
+// The wide loops' steps of four frames: filterFour() reads and filters the next four frames,
+// finishFour(i, filtered) saturates, writes and mixes frames i ... i + 3. Where reads may run
+// eight frames ahead of writes, each step filters the four frames after the ones it finishes:
+// the saturator's long chain of dependent steps then runs beside the next reads and filter
+// steps instead of after them. The same steps in the same order, so the same bits. Returns the
+// frames done (a multiple of four).
+template <typename FilterFour, typename FinishFour>
+QO_WIDE_INLINE int runFourFrameSteps(int n, int readAheadLimit, FilterFour&& filterFour,
+                                     FinishFour&& finishFour) noexcept
+{
+    int i = 0;
+    if (n >= 8 && readAheadLimit >= 7)
+    {
+        core::Float8 filtered = filterFour();
+        for (; i + 8 <= n; i += 4)
+        {
+            const core::Float8 next = filterFour();
+            finishFour(i, filtered);
+            filtered = next;
+        }
+        finishFour(i, filtered);
+        return i + 4;
+    }
+    for (; i + 4 <= n; i += 4)
+        finishFour(i, filterFour());
+    return i;
+}
+
 // What the line takes in for four frames: their input (in ping-pong its mid, on the left only)
 // and the saturated frame before each, weighed by the feedback (in ping-pong from the other
 // side), cleared where not finite.
@@ -331,23 +385,11 @@ Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexce
             saturationBlend == 1.0f)
         {
 #if QO_WIDE_VECTORS
-            if constexpr (std::is_same_v<Line, core::StereoDelayLine::SteadyRun>)
+            if (wideVectors)
             {
-                if (wideVectors)
-                {
-                    if (held)
-                        return runDelayWide<pingpong, stereo>(line, left, right, n, feedback, mix);
-                    return runDelayWide<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
-                }
-            }
-            if constexpr (std::is_same_v<Line, core::StereoDelayLine::FadeRun>)
-            {
-                if (wideVectors)
-                {
-                    if (held)
-                        return runDelayWideFade<pingpong, stereo>(line, left, right, n, feedback, mix);
-                    return runDelayWideFade<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
-                }
+                if (held)
+                    return runDelayWide<pingpong, stereo>(line, left, right, n, feedback, mix);
+                return runDelayWide<pingpong, stereo>(line, left, right, n, feedbackRamp, mixRamp);
             }
 #endif
             if (held)
@@ -482,21 +524,19 @@ Line Processor::runDelayBlocks(Line line, float* left, float* right, int n, Gain
         {
             const Float4 mid = (inLeft + inRight) * Float4::all(0.5f);
             const Float4 zero = Float4::all(0.0f);
-            line.writePair(
+            writeFour(
+                line,
                 (Float4::interleaveLow(mid, zero) + Float4::interleaveLow(fb, one) * before01.swapPairs())
-                    .finiteOrZero());
-            line.writePair(
+                    .finiteOrZero(),
                 (Float4::interleaveHigh(mid, zero) + Float4::interleaveHigh(fb, one) * before23.swapPairs())
                     .finiteOrZero());
         }
         else
-        {
-            line.writePair((Float4::interleaveLow(inLeft, inRight) + Float4::interleaveLow(fb, fb) * before01)
-                               .finiteOrZero());
-            line.writePair(
-                (Float4::interleaveHigh(inLeft, inRight) + Float4::interleaveHigh(fb, fb) * before23)
-                    .finiteOrZero());
-        }
+            writeFour(line,
+                      (Float4::interleaveLow(inLeft, inRight) + Float4::interleaveLow(fb, fb) * before01)
+                          .finiteOrZero(),
+                      (Float4::interleaveHigh(inLeft, inRight) + Float4::interleaveHigh(fb, fb) * before23)
+                          .finiteOrZero());
 
         storeMixed<stereo>(left + i, right + i, inLeft, inRight, w, s01, s23);
     }
@@ -513,16 +553,19 @@ Line Processor::runDelayBlocks(Line line, float* left, float* right, int n, Gain
 }
 
 #if QO_WIDE_VECTORS
-// runDelayBlocks with four frames in each register, for processors with AVX2 and FMA (steady
-// runs only: fades are a small part of the time). The reads and the filters' weighted sums
-// take half the instructions, and the filters' fused steps shorten their recursion further.
-template <bool pingpong, bool stereo, typename Gain>
-QO_WIDE_FUNCTION core::StereoDelayLine::SteadyRun
-Processor::runDelayWide(core::StereoDelayLine::SteadyRun line, float* left, float* right, int n,
-                        Gain& feedbackGain, Gain& mixGain) noexcept
+// runDelayBlocks with four frames in each register, for processors with AVX2 and FMA. The reads
+// and the filters' weighted sums take half the instructions. In steady runs the filters' and the
+// saturator's fused steps shorten their chains further. Over a cross-fade every step is the
+// same float operation as in runDelayBlocks, in the same order, and fused only where that rounds
+// the same, so that it renders the same bits: a fade that took the fused steps would round
+// otherwise than the fades on processors without AVX2 and than before.
+template <bool pingpong, bool stereo, typename Line, typename Gain>
+QO_WIDE_FUNCTION Line Processor::runDelayWide(Line line, float* left, float* right, int n, Gain& feedbackGain,
+                                              Gain& mixGain) noexcept
 {
     using core::Float4;
     using core::Float8;
+    constexpr bool fading = std::is_same_v<Line, core::StereoDelayLine::FadeRun>;
 
     auto feedback = feedbackGain;
     auto mix = mixGain;
@@ -531,109 +574,60 @@ Processor::runDelayWide(core::StereoDelayLine::SteadyRun line, float* left, floa
     const Float4 last = Float4::of(lastFrame, lastFrame);
     // Saturated outputs; the frame before the next write last.
     Float8 saturated = Float8::of(last, last);
-    const Float8 readWeights[4] = {Float8::all(line.tap.weights[0]), Float8::all(line.tap.weights[1]),
-                                   Float8::all(line.tap.weights[2]), Float8::all(line.tap.weights[3])};
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        // The same sum as the line's own reads, in four frames at once.
-        const float* x = line.takeFourReads();
-        const Float8 read = readWeights[0] * Float8::load(x) + readWeights[1] * Float8::load(x - 2) +
-                            readWeights[2] * Float8::load(x - 4) + readWeights[3] * Float8::load(x - 6);
-        const Float8 filtered = filters.step(read);
-
-        const Float4 inLeft = Float4::load(left + i);
-        const Float4 inRight = stereo ? Float4::load(right + i) : inLeft;
-        const Float4 fb = nextFour(feedback);
-        const Float4 w = nextFour(mix);
-
-        const Float8 s = core::fastTanh(filtered);
-        // Each write takes the output of the frame before it.
-        const Float8 before = Float8::frameBefore(saturated, s);
-        saturated = s;
-
-        const Float8 written = wideLineInput<pingpong>(inLeft, inRight, fb, before);
-        if (float* to = line.takeFourWrites())
-            written.store(to);
-        else
-        {
-            line.writePair(written.low());
-            line.writePair(written.high());
-        }
-
-        storeMixed<stereo>(left + i, right + i, inLeft, inRight, w, s.low(), s.high());
-    }
-
-    core::StateVariableFilter::CascadeBlock::endWide(filters, toneFilter, lowCutFilter);
-    feedbackGain = feedback;
-    mixGain = mix;
-    lastLeft = saturated.high().second().left();
-    lastRight = saturated.high().second().right();
-    if (i < n)
-        return runDelaySamples<pingpong, stereo>(line, left + i, right + i, n - i, feedbackGain, mixGain);
-    return line;
-}
-
-// runDelayBlocks over a cross-fade in four frames per register, every step the same float
-// operation as there in the same order and none fused, so that it renders the same bits: a
-// fade that took the fused steps of runDelayWide would round otherwise than the fades on
-// processors without AVX2 and than before.
-template <bool pingpong, bool stereo, typename Gain>
-QO_WIDE_FUNCTION core::StereoDelayLine::FadeRun
-Processor::runDelayWideFade(core::StereoDelayLine::FadeRun line, float* left, float* right, int n,
-                            Gain& feedbackGain, Gain& mixGain) noexcept
-{
-    using core::Float4;
-    using core::Float8;
-
-    auto feedback = feedbackGain;
-    auto mix = mixGain;
-    auto filters = feedbackFilters.startWide(toneFilter, lowCutFilter);
-    const auto lastFrame = core::StereoFrame::of(lastLeft, lastRight);
-    const Float4 last = Float4::of(lastFrame, lastFrame);
-    Float8 saturated = Float8::of(last, last);
     const auto weightsOf = [](const core::StereoDelayLine::ReadPoint& point) QO_WIDE_LAMBDA
     {
         return std::array<Float8, 4>{Float8::all(point.weights[0]), Float8::all(point.weights[1]),
                                      Float8::all(point.weights[2]), Float8::all(point.weights[3])};
     };
-    const auto fromWeights = weightsOf(line.from);
-    const auto toWeights = weightsOf(line.to);
+    // Each read point's weights across a register: the steady run's one, the fade's two.
+    const auto pointsOf = [](const Line& run) QO_WIDE_LAMBDA
+    {
+        if constexpr (fading)
+            return std::array{run.from, run.to};
+        else
+            return std::array{run.tap};
+    };
+    const auto points = pointsOf(line);
+    const auto firstWeights = weightsOf(points.front());
+    const auto lastWeights = weightsOf(points.back());
+    // The same sum as the line's own reads, in four frames at once.
     const auto read = [](const std::array<Float8, 4>& w, const float* x) QO_WIDE_LAMBDA
     {
         return w[0] * Float8::load(x) + w[1] * Float8::load(x - 2) + w[2] * Float8::load(x - 4) +
                w[3] * Float8::load(x - 6);
     };
-    // Each of four curve values for both channels of its frame.
-    const auto curve = [](const float* four) QO_WIDE_LAMBDA
-    {
-        const Float4 values = Float4::load(four);
-        return Float8::interleave(values, values);
-    };
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        const Float8 leaving = read(fromWeights, line.takeFourFromReads());
-        const Float8 arriving = read(toWeights, line.takeFourToReads());
-        const int at = line.takeFourPositions();
-        const Float8 faded = leaving * curve(line.fadeOut + at) + arriving * curve(line.fadeIn + at);
-        const Float8 filtered = filters.stepExact(faded);
 
+    const auto filterFour = [&]() QO_WIDE_LAMBDA
+    {
+        if constexpr (fading)
+        {
+            const Float8 leaving = read(firstWeights, line.takeFourFromReads());
+            const Float8 arriving = read(lastWeights, line.takeFourToReads());
+            const std::size_t at = line.takeFourCurves();
+            const Float8 faded =
+                leaving * Float8::load(line.fadeOut + at) + arriving * Float8::load(line.fadeIn + at);
+            return filters.stepExact(faded);
+        }
+        else
+            return filters.step(read(firstWeights, line.takeFourReads()));
+    };
+    const auto finishFour = [&](int i, Float8 filtered) QO_WIDE_LAMBDA
+    {
         const Float4 inLeft = Float4::load(left + i);
         const Float4 inRight = stereo ? Float4::load(right + i) : inLeft;
         const Float4 fb = nextFour(feedback);
         const Float4 w = nextFour(mix);
 
-        const Float8 s = core::exactFastTanh(filtered);
+        const Float8 s = fading ? core::exactFastTanh(filtered) : core::fastTanh(filtered);
+        // Each write takes the output of the frame before it.
         const Float8 before = Float8::frameBefore(saturated, s);
         saturated = s;
 
-        const Float8 written = wideLineInput<pingpong>(inLeft, inRight, fb, before);
-        line.writePair(written.low());
-        line.writePair(written.high());
+        writeFour(line, wideLineInput<pingpong>(inLeft, inRight, fb, before));
 
         storeMixed<stereo>(left + i, right + i, inLeft, inRight, w, s.low(), s.high());
-    }
+    };
+    const int i = runFourFrameSteps(n, line.readAheadLimit(), filterFour, finishFour);
 
     core::StateVariableFilter::CascadeBlock::endWide(filters, toneFilter, lowCutFilter);
     feedbackGain = feedback;

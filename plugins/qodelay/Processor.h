@@ -90,14 +90,9 @@ private:
     Line runDelaySamples(Line line, float* left, float* right, int n, Gain& feedbackGain,
                          Gain& mixGain) noexcept;
 #if QO_WIDE_VECTORS
-    template <bool pingpong, bool stereo, typename Gain>
-    QO_WIDE_FUNCTION core::StereoDelayLine::SteadyRun
-    runDelayWide(core::StereoDelayLine::SteadyRun line, float* left, float* right, int n, Gain& feedbackGain,
-                 Gain& mixGain) noexcept;
-    template <bool pingpong, bool stereo, typename Gain>
-    QO_WIDE_FUNCTION core::StereoDelayLine::FadeRun
-    runDelayWideFade(core::StereoDelayLine::FadeRun line, float* left, float* right, int n,
-                     Gain& feedbackGain, Gain& mixGain) noexcept;
+    template <bool pingpong, bool stereo, typename Line, typename Gain>
+    QO_WIDE_FUNCTION Line runDelayWide(Line line, float* left, float* right, int n, Gain& feedbackGain,
+                                       Gain& mixGain) noexcept;
 #endif
     template <bool pingpong, bool stereo, typename Line, typename Gain>
     Line runDelayBlocks(Line line, float* left, float* right, int n, Gain& feedbackGain,
