@@ -46,6 +46,12 @@
 #   buffer whose 320 bytes were zeroed in each; the host's name is asked once.
 # - lv2-block-setup.patch (ParameterStorage): the run callback's walk over the parameters'
 #   change and gesture flags (about 100 instructions a block) runs only after one was set.
+# - no-callback-lock.patch (JuceVST3Component::processBuffer, LV2PluginInstance::run): both
+#   wrappers held the processor's callback lock around every block. It holds a block back only
+#   while suspendProcessing is in force or code of the plug-in's own holds the lock, and ours
+#   does neither (qo::core::ProcessorBase deletes both calls). On Linux it is a
+#   priority-inheriting mutex, whose lock and unlock cost about 19 ns a block, more than a
+#   tenth of a one-frame block.
 find_program(QO_PATCH patch REQUIRED)
 
 set(QO_CLIENT_PATCHES
@@ -58,7 +64,8 @@ set(QO_CLIENT_PATCHES
     "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-bypass-on-change.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-play-head-on-demand.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-block-setup.patch"
-    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-block-setup.patch")
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-block-setup.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/no-callback-lock.patch")
 
 set(QO_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(QO_CLIENT_COPY "${CMAKE_BINARY_DIR}/patched-juce/juce_audio_plugin_client")

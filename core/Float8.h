@@ -54,6 +54,11 @@ struct Float8
         const __m256d shifted = _mm256_castps_pd(_mm256_permute2f128_ps(previous.v, x.v, 0x21));
         return {_mm256_castpd_ps(_mm256_shuffle_pd(shifted, _mm256_castps_pd(x.v), 0x5))};
     }
+    // The four frames' left samples in the low half, their right samples in the high half.
+    QO_WIDE_INLINE Float8 channelsApart() const noexcept
+    {
+        return {_mm256_permutevar8x32_ps(v, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7))};
+    }
     // Left and right swapped in each frame.
     QO_WIDE_INLINE Float8 swapPairs() const noexcept
     {

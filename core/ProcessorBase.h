@@ -50,6 +50,10 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // Our wrappers run blocks without the callback lock (see cmake/JuceClientPatches.cmake), so
+    // neither would hold a block back: the audio thread takes what it needs from atomics.
+    void suspendProcessing(bool) = delete;
+    const juce::CriticalSection& getCallbackLock() const = delete;
 
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return config.acceptsMidi; }

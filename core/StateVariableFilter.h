@@ -206,7 +206,7 @@ public:
             for (int column = 0; column < 8; ++column)
                 for (int rows = 0; rows < 2; ++rows)
                     wide.weights[column][rows] =
-                        Float8::of(weights[column][2 * rows], weights[column][2 * rows + 1]);
+                        Float8::load(reinterpret_cast<const float*>(&weights[column][2 * rows]));
             return wide;
         }
 

@@ -271,6 +271,20 @@ QO_ALWAYS_INLINE void writeFour(Line& line, core::Float4 frames01, core::Float4 
 }
 
 #if QO_WIDE_VECTORS
+// storeMixed with four saturated frames in one register, both channels mixed in one step.
+template <bool stereo>
+QO_WIDE_INLINE void storeMixed(float* left, float* right, core::Float4 inLeft, core::Float4 inRight,
+                               core::Float4 w, core::Float8 saturated) noexcept
+{
+    using core::Float8;
+    const Float8 weight = Float8::of(w, w);
+    const Float8 mixed =
+        (Float8::all(1.0f) - weight) * Float8::of(inLeft, inRight) + weight * saturated.channelsApart();
+    mixed.low().store(left);
+    if constexpr (stereo)
+        mixed.high().store(right);
+}
+
 template <typename Line>
 QO_WIDE_INLINE void writeFour(Line& line, core::Float8 frames) noexcept
 {
@@ -625,7 +639,7 @@ QO_WIDE_FUNCTION Line Processor::runDelayWide(Line line, float* left, float* rig
 
         writeFour(line, wideLineInput<pingpong>(inLeft, inRight, fb, before));
 
-        storeMixed<stereo>(left + i, right + i, inLeft, inRight, w, s.low(), s.high());
+        storeMixed<stereo>(left + i, right + i, inLeft, inRight, w, s);
     };
     const int i = runFourFrameSteps(n, line.readAheadLimit(), filterFour, finishFour);
 
