@@ -31,6 +31,7 @@ juce_add_plugin(QoDelay
 
 set(QO_SOURCES
     core/BypassFader.cpp
+    core/ChangeRelay.cpp
     core/CpuFeatures.cpp
     core/FadingDelayLine.cpp
     core/FastTanh.cpp

@@ -13,6 +13,7 @@ set(QO_TEST_SOURCES
     tests/TestMain.cpp
     tests/assets/PanelArtworkTest.cpp
     tests/core/BypassFaderTest.cpp
+    tests/core/ChangeRelayTest.cpp
     tests/core/FadingDelayLineTest.cpp
     tests/core/FastTanhTest.cpp
     tests/core/LevelMeterTest.cpp

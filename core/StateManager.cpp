@@ -51,7 +51,8 @@ StateManager::LiveTree::~LiveTree()
     }
 }
 
-StateManager::TreeFollower::TreeFollower(StateManager& stateManager) : owner(stateManager)
+StateManager::TreeFollower::TreeFollower(StateManager& stateManager)
+    : owner(stateManager), relay([this] { owner.flushTree(); })
 {
     for (auto* parameter : owner.valueTree.processor.getParameters())
         parameter->addListener(this);
@@ -62,7 +63,7 @@ StateManager::TreeFollower::~TreeFollower()
     // Removing takes each parameter's listener lock, so no change is inside our callback after it.
     for (auto* parameter : owner.valueTree.processor.getParameters())
         parameter->removeListener(this);
-    cancelPendingUpdate();
+    relay.cancel();
 }
 
 void StateManager::migrateState(juce::ValueTree&, int) {}

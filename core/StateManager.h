@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ChangeRelay.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -80,18 +82,18 @@ public:
 private:
     // Brings the tree up to date after each change of a parameter, whichever thread made it:
     // the change only marks an update, and the changes before it runs go in together.
-    class TreeFollower : private juce::AudioProcessorParameter::Listener, private juce::AsyncUpdater
+    class TreeFollower : private juce::AudioProcessorParameter::Listener
     {
     public:
         explicit TreeFollower(StateManager& owner);
         ~TreeFollower() override;
 
     private:
-        void parameterValueChanged(int, float) override { triggerAsyncUpdate(); }
+        void parameterValueChanged(int, float) override { relay.trigger(); }
         void parameterGestureChanged(int, bool) override {}
-        void handleAsyncUpdate() override { owner.flushTree(); }
 
         StateManager& owner;
+        ChangeRelay relay;
 
         JUCE_DECLARE_NON_COPYABLE(TreeFollower)
     };

@@ -18,7 +18,7 @@ ParameterWatcher::~ParameterWatcher()
     for (auto* parameter : parameters)
         if (parameter != nullptr)
             parameter->removeListener(this);
-    cancelPendingUpdate();
+    relay.cancel();
     stopTimer();
 }
 
@@ -30,15 +30,15 @@ std::vector<juce::AudioProcessorParameter*> ParameterWatcher::allOf(juce::AudioP
 
 void ParameterWatcher::flush()
 {
-    handleUpdateNowIfNeeded();
+    relay.flush();
 }
 
 void ParameterWatcher::parameterValueChanged(int, float)
 {
-    triggerAsyncUpdate();
+    relay.trigger();
 }
 
-void ParameterWatcher::handleAsyncUpdate()
+void ParameterWatcher::handleChange()
 {
     if (isTimerRunning())
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ChangeRelay.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -13,9 +15,7 @@ namespace qo::gui
 // an update, and the changes that arrive before it runs are handled together. With a minimum
 // gap, calls come at most that often; a change inside the gap is handled when it ends, so the
 // last value always shows.
-class ParameterWatcher : private juce::AudioProcessorParameter::Listener,
-                         private juce::AsyncUpdater,
-                         private juce::Timer
+class ParameterWatcher : private juce::AudioProcessorParameter::Listener, private juce::Timer
 {
 public:
     ParameterWatcher(std::vector<juce::AudioProcessorParameter*> parameters, std::function<void()> onChange,
@@ -34,13 +34,14 @@ public:
 private:
     void parameterValueChanged(int, float) override;
     void parameterGestureChanged(int, bool) override {}
-    void handleAsyncUpdate() override;
+    void handleChange();
     void timerCallback() override;
 
     std::vector<juce::AudioProcessorParameter*> parameters;
     std::function<void()> onChange;
     const int minGapMs;
     bool changedInGap = false;
+    core::ChangeRelay relay{[this] { handleChange(); }};
 };
 
 } // namespace qo::gui
