@@ -85,13 +85,14 @@ public:
         QO_ALWAYS_INLINE void writePair(Pair x) noexcept { writePairAt(buffer, size, writeIndex, x); }
 
         // Where the next four frames go, side by side, when none of them has a guard copy and
-        // the line does not wrap within them; null otherwise (write them as pairs).
+        // the line does not wrap within or right after them; null otherwise (write them as
+        // pairs). One unsigned comparison tests both ends.
         QO_ALWAYS_INLINE float* takeFourWrites() noexcept
         {
-            if (writeIndex < guardFrames || writeIndex + 3 >= size)
+            if ((unsigned)(writeIndex - guardFrames) >= (unsigned)(size - guardFrames - 4))
                 return nullptr;
             float* at = buffer + (std::size_t)writeIndex * channels;
-            advance(writeIndex, size, 4);
+            writeIndex += 4;
             return at;
         }
     };
