@@ -108,10 +108,12 @@ public:
     // at once.
     struct SteadyRun : RunWrites
     {
+        using RunWrites::buffer;
+        using RunWrites::size;
         ReadPoint tap;
 
-        QO_ALWAYS_INLINE Frame read() noexcept { return tap.read(this->buffer, this->size); }
-        QO_ALWAYS_INLINE Pair readPair() noexcept { return tap.readPair(this->buffer, this->size); }
+        QO_ALWAYS_INLINE Frame read() noexcept { return tap.read(buffer, size); }
+        QO_ALWAYS_INLINE Pair readPair() noexcept { return tap.readPair(buffer, size); }
         int readAheadLimit() const noexcept { return tap.whole - 2; }
 
         // For a caller that reads four frames at once with its own vectors: the newest frame
@@ -119,7 +121,7 @@ public:
         // three frames before it to three after; tap.weights weigh the newest first.
         QO_ALWAYS_INLINE const float* takeFourReads() noexcept
         {
-            return this->buffer + (std::size_t)tap.moveOn(this->size, 4) * channels;
+            return buffer + (std::size_t)tap.moveOn(size, 4) * channels;
         }
     };
 
@@ -139,6 +141,8 @@ public:
     // this one has ended.
     struct FadeRun : RunWrites
     {
+        using RunWrites::buffer;
+        using RunWrites::size;
         ReadPoint from;
         ReadPoint to;
         // The fade curves by position, each value once per channel, so that a frame's share
@@ -149,22 +153,18 @@ public:
 
         QO_ALWAYS_INLINE Frame read() noexcept
         {
-            const float* data = this->buffer;
-            const int frames = this->size;
             const std::size_t at = (std::size_t)position * channels;
-            const Frame out = from.read(data, frames) * Layout::load(fadeOut + at) +
-                              to.read(data, frames) * Layout::load(fadeIn + at);
+            const Frame out = from.read(buffer, size) * Layout::load(fadeOut + at) +
+                              to.read(buffer, size) * Layout::load(fadeIn + at);
             ++position;
             return out;
         }
 
         QO_ALWAYS_INLINE Pair readPair() noexcept
         {
-            const float* data = this->buffer;
-            const int frames = this->size;
             const std::size_t at = (std::size_t)position * channels;
-            const Pair out = from.readPair(data, frames) * Layout::loadPair(fadeOut + at) +
-                             to.readPair(data, frames) * Layout::loadPair(fadeIn + at);
+            const Pair out = from.readPair(buffer, size) * Layout::loadPair(fadeOut + at) +
+                             to.readPair(buffer, size) * Layout::loadPair(fadeIn + at);
             position += 2;
             return out;
         }
@@ -176,11 +176,11 @@ public:
         // fade curves' next four frames of values are.
         QO_ALWAYS_INLINE const float* takeFourFromReads() noexcept
         {
-            return this->buffer + (std::size_t)from.moveOn(this->size, 4) * channels;
+            return buffer + (std::size_t)from.moveOn(size, 4) * channels;
         }
         QO_ALWAYS_INLINE const float* takeFourToReads() noexcept
         {
-            return this->buffer + (std::size_t)to.moveOn(this->size, 4) * channels;
+            return buffer + (std::size_t)to.moveOn(size, 4) * channels;
         }
         QO_ALWAYS_INLINE std::size_t takeFourCurves() noexcept
         {

@@ -256,6 +256,11 @@ QO_ALWAYS_INLINE void storeMixed(float* left, float* right, core::Float4 inLeft,
         ((one - w) * inRight + w * Float4::oddLanes(s01, s23)).store(right);
 }
 
+// runDelayBlocks reads frames i ... i + 3 before it writes them; runFourFrameSteps, filtering
+// ahead, reads i ... i + 7.
+constexpr int blockReadAhead = 3;
+constexpr int filterAheadReadAhead = 7;
+
 // Four frames into the line, in one go where they lie side by side.
 template <typename Line>
 QO_ALWAYS_INLINE void writeFour(Line& line, core::Float4 frames01, core::Float4 frames23) noexcept
@@ -308,7 +313,7 @@ QO_WIDE_INLINE int runFourFrameSteps(int n, int readAheadLimit, FilterFour&& fil
                                      FinishFour&& finishFour) noexcept
 {
     int i = 0;
-    if (n >= 8 && readAheadLimit >= 7)
+    if (n >= 8 && readAheadLimit >= filterAheadReadAhead)
     {
         core::Float8 filtered = filterFour();
         for (; i + 8 <= n; i += 4)
@@ -346,9 +351,6 @@ QO_WIDE_INLINE core::Float8 wideLineInput(core::Float4 inLeft, core::Float4 inRi
     return written.finiteOrZero();
 }
 #endif
-
-// runDelayBlocks reads frames i ... i + 3 before it writes them.
-constexpr int blockReadAhead = 3;
 } // namespace
 
 template <bool pingpong, bool stereo>
