@@ -123,9 +123,10 @@ Levels levelsOf(const float* x, int n) noexcept
 #endif
 } // namespace
 
-void LevelMeter::raise(std::atomic<float>& stored, float value) noexcept
+template <typename T>
+void LevelMeter::raise(std::atomic<T>& stored, T value) noexcept
 {
-    float current = stored.load(std::memory_order_relaxed);
+    T current = stored.load(std::memory_order_relaxed);
     while (current < value && !stored.compare_exchange_weak(current, value, std::memory_order_relaxed))
     {
     }
@@ -135,13 +136,13 @@ void LevelMeter::measureFrames(const float* left, const float* right, int channe
 {
 #if QO_STEREO_FRAME_SSE2
     StereoLevels levels;
-    __m128 rmsValues;
+    __m128d meanSquares;
     if (n == 1)
     {
-        // The root of one square is the magnitude itself, exactly: a lone frame (hosts that
-        // split blocks at every automation point) skips the sums, the division and the root.
+        // A lone frame (hosts that split blocks at every automation point) skips the sums and
+        // the division: its mean square is its one square.
         levels.addFrames(left, right, 0, 1);
-        rmsValues = levels.peaks;
+        meanSquares = levels.sums;
     }
     else
     {
@@ -153,32 +154,41 @@ void LevelMeter::measureFrames(const float* left, const float* right, int channe
         if (n - done >= 4)
             done += addFourFrameSteps(levels, left + done, right + done, n - done);
         levels.addFrames(left, right, done, n);
-        rmsValues = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_div_pd(levels.sums, _mm_set1_pd((double)n))));
+        meanSquares = _mm_div_pd(levels.sums, _mm_set1_pd((double)n));
     }
-    const __m128 blockLevels = _mm_movelh_ps(levels.peaks, rmsValues); // peaks, then RMS
 
-    // Most blocks raise nothing: one comparison with all four stored values picks the few
-    // that need the exchange. A NaN compares false, as in raise.
-    const __m128 stored =
-        _mm_setr_ps(peak[0].load(std::memory_order_relaxed), peak[1].load(std::memory_order_relaxed),
-                    rms[0].load(std::memory_order_relaxed), rms[1].load(std::memory_order_relaxed));
-    const int meteredLanes = channels > 1 ? 0b1111 : 0b0101;
-    if (const int higher = _mm_movemask_ps(_mm_cmplt_ps(stored, blockLevels)) & meteredLanes)
+    // Most blocks raise nothing: one comparison for the peaks and one for the mean squares
+    // pick the few that need the exchange. A NaN compares false, as in raise.
+    const __m128 storedPeaks = _mm_setr_ps(peak[0].load(std::memory_order_relaxed),
+                                           peak[1].load(std::memory_order_relaxed), 0.0f, 0.0f);
+    const __m128d storedMeanSquares = _mm_setr_pd(meanSquare[0].load(std::memory_order_relaxed),
+                                                  meanSquare[1].load(std::memory_order_relaxed));
+    const int meteredLanes = channels > 1 ? 0b11 : 0b01;
+    const int higherPeaks = _mm_movemask_ps(_mm_cmplt_ps(storedPeaks, levels.peaks)) & meteredLanes;
+    const int higherMeanSquares =
+        _mm_movemask_pd(_mm_cmplt_pd(storedMeanSquares, meanSquares)) & meteredLanes;
+    if (higherPeaks | higherMeanSquares)
     {
-        float values[4];
-        _mm_storeu_ps(values, blockLevels);
-        for (int lane = 0; lane < 4; ++lane)
-            if ((higher >> lane) & 1)
-                raise(lane < 2 ? peak[(size_t)lane] : rms[(size_t)lane - 2], values[lane]);
+        float peaks[4];
+        double squares[2];
+        _mm_storeu_ps(peaks, levels.peaks);
+        _mm_storeu_pd(squares, meanSquares);
+        for (int c = 0; c < 2; ++c)
+        {
+            if ((higherPeaks >> c) & 1)
+                raise(peak[(size_t)c], peaks[c]);
+            if ((higherMeanSquares >> c) & 1)
+                raise(meanSquare[(size_t)c], squares[c]);
+        }
     }
-    if (_mm_movemask_ps(_mm_cmpgt_ps(levels.peaks, _mm_set1_ps(1.0f))) & meteredLanes & 0b11)
+    if (_mm_movemask_ps(_mm_cmpgt_ps(levels.peaks, _mm_set1_ps(1.0f))) & meteredLanes)
         clip.store(true, std::memory_order_relaxed);
 #else
     for (int c = 0; c < channels; ++c)
     {
         const Levels levels = levelsOf(c == 0 ? left : right, n);
         raise(peak[(size_t)c], levels.peak);
-        raise(rms[(size_t)c], (float)std::sqrt(levels.sumOfSquares / n));
+        raise(meanSquare[(size_t)c], levels.sumOfSquares / n);
         if (levels.peak > 1.0f)
             clip.store(true, std::memory_order_relaxed);
     }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 
 namespace qo::core
@@ -16,6 +17,10 @@ namespace qo::core
 // per block; the editor takes each value with an exchange against 0, so it sees every
 // maximum exactly once. A resting editor need not poll: armed, the meter rings its doorbell
 // once when a block's peak rises above the given level.
+//
+// The RMS is kept as the mean square (in double) and its root is taken by the reader: the
+// root has the same order, so the largest mean square gives the largest RMS, to the bit, and
+// the audio thread is spared a square root at the end of every block.
 class LevelMeter
 {
 public:
@@ -34,10 +39,10 @@ public:
     }
 
     float takePeak(int channel) noexcept { return peak[(std::size_t)channel].exchange(0.0f); }
-    float takeRms(int channel) noexcept { return rms[(std::size_t)channel].exchange(0.0f); }
+    float takeRms(int channel) noexcept { return rmsOf(meanSquare[(std::size_t)channel].exchange(0.0)); }
     // The values a take would return, left in place.
     float peekPeak(int channel) const noexcept { return peak[(std::size_t)channel].load(); }
-    float peekRms(int channel) const noexcept { return rms[(std::size_t)channel].load(); }
+    float peekRms(int channel) const noexcept { return rmsOf(meanSquare[(std::size_t)channel].load()); }
     bool isClipped() const noexcept { return clip.load(); }
     void resetClip() noexcept { clip.store(false); }
 
@@ -52,7 +57,9 @@ public:
     void stopRinging() noexcept { ringArmed.store(false); }
 
 private:
-    static void raise(std::atomic<float>& stored, float value) noexcept;
+    template <typename T>
+    static void raise(std::atomic<T>& stored, T value) noexcept;
+    static float rmsOf(double meanSquare) noexcept { return (float)std::sqrt(meanSquare); }
     // Both channels in one pass (a mono block passes its one channel twice): vector steps of
     // eight frames with AVX2, then of four, then the rest frame by frame; the stored values
     // are raised after one comparison.
@@ -60,7 +67,7 @@ private:
     void ringIfAboveLevel() noexcept;
 
     std::array<std::atomic<float>, 2> peak{};
-    std::array<std::atomic<float>, 2> rms{};
+    std::array<std::atomic<double>, 2> meanSquare{};
     // Written by the audio thread (set) and the editor (reset), hence atomic.
     std::atomic<bool> clip{false};
     AudioDoorbell doorbell;

@@ -33,6 +33,35 @@ TEST(LevelMeter, StoresPeakAndRmsUntilTheReaderTakesThem)
     EXPECT_FALSE(meter.isClipped());
 }
 
+TEST(LevelMeter, TheRmsIsTheLoudestBlocksToTheBit)
+{
+    // Blocks of 3, 8 and 1 frames; the first has the largest RMS, the second the largest peak.
+    // The reading is that block's root of its mean square, in double, as if taken on the spot;
+    // a lone frame's RMS is its magnitude.
+    LevelMeter meter;
+    const auto constantBlock = [](float value, int samples)
+    {
+        juce::AudioBuffer<float> buffer(2, samples);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(c), c == 0 ? value : -value, samples);
+        return buffer;
+    };
+    meter.measure(constantBlock(0.3f, 3));
+    meter.measure(blockWith(0.5f, -0.5f, 8));
+    meter.measure(constantBlock(0.25f, 1));
+    const double square = (double)0.3f * 0.3f;
+    const float expected = (float)std::sqrt((square + square + square) / 3);
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ(meter.peekRms(c), expected);
+        EXPECT_EQ(meter.takeRms(c), expected);
+        EXPECT_EQ(meter.takeRms(c), 0.0f);
+        EXPECT_EQ(meter.takePeak(c), 0.5f);
+    }
+    meter.measure(constantBlock(-0.7f, 1));
+    EXPECT_EQ(meter.takeRms(0), 0.7f);
+}
+
 TEST(LevelMeter, SilentBlockLeavesStoredValuesUnchanged)
 {
     LevelMeter meter;
