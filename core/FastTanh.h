@@ -143,7 +143,7 @@ QO_WIDE_INLINE __m256 exactMinusProduct(__m256 a, __m256 b, __m256 c) noexcept
 // denormals come out the same.
 QO_WIDE_INLINE __m256 tanhLanes(__m256 x) noexcept
 {
-    const auto& c = wideTanhConstants;
+    const auto& c = *readInPlace(&wideTanhConstants);
     const __m256 signBit = constant(c.signBit);
     const __m256 a = _mm256_min_ps(constant(c.limit), _mm256_andnot_ps(signBit, x));
 
@@ -181,7 +181,7 @@ namespace detail
 // same bits.
 QO_WIDE_INLINE __m256 exactTanhLanes(__m256 x) noexcept
 {
-    const auto& c = wideTanhConstants;
+    const auto& c = *readInPlace(&wideTanhConstants);
     const __m256 signBit = constant(c.signBit);
     const __m256 a = _mm256_min_ps(constant(c.limit), _mm256_andnot_ps(signBit, x));
 

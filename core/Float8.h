@@ -79,5 +79,16 @@ struct Float8
     }
 };
 
+// at, as a pointer the compiler cannot see through, anew at every call. A table of constants
+// read through it is read where the steps use it, as memory operands: the compiler cannot load
+// it ahead of a loop, where it has no registers left to keep it in and would copy it to the
+// stack, a copy that only adds to every call.
+template <typename T>
+QO_WIDE_INLINE const T* readInPlace(const T* at) noexcept
+{
+    asm volatile("" : "+r"(at));
+    return at;
+}
+
 } // namespace qo::core
 #endif

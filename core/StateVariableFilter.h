@@ -148,10 +148,14 @@ public:
         struct WideRun
         {
             Float8 states;
-            // The weights by column, rows 0 and 1 and rows 2 and 3. A copy of the run's own: the
-            // compiler can then tell that the loop's stores into audio and the line leave them
-            // alone, and does not reload and spill them in every step.
-            Float8 weights[8][2];
+            // The block's weights, read in place by every step (see readInPlace).
+            const Float4 (*weights)[4];
+
+            // Rows 0 and 1 (rows = 0) or 2 and 3 (rows = 2) of a column, across a register.
+            static QO_WIDE_INLINE Float8 weightsAt(const Float4 (*at)[4], int column, int rows) noexcept
+            {
+                return Float8::load(reinterpret_cast<const float*>(&at[column][rows]));
+            }
 
             QO_WIDE_INLINE Float8 step(Float8 in) noexcept
             {
@@ -159,8 +163,9 @@ public:
                 const Float8 d2 = states.frame<2>(), d3 = states.frame<3>();
                 const Float8 x0 = in.frame<0>(), x1 = in.frame<1>(), x2 = in.frame<2>(), x3 = in.frame<3>();
                 // Rows 0 and 1 (the states) or 2 and 3 (the outputs) of a column.
-                const auto w = [this](int column, int rows) QO_WIDE_LAMBDA
-                { return weights[column][rows / 2]; };
+                const auto at = readInPlace(weights);
+                const auto w = [at](int column, int rows) QO_WIDE_LAMBDA
+                { return weightsAt(at, column, rows); };
                 // Columns from ... from + 3 of the rows, over a ... d.
                 const auto sum = [&](int rows, int from, Float8 a, Float8 b, Float8 c, Float8 d)
                                      QO_WIDE_LAMBDA
@@ -182,8 +187,9 @@ public:
                 const Float8 d0 = states.frame<0>(), d1 = states.frame<1>();
                 const Float8 d2 = states.frame<2>(), d3 = states.frame<3>();
                 const Float8 x0 = in.frame<0>(), x1 = in.frame<1>(), x2 = in.frame<2>(), x3 = in.frame<3>();
-                const auto w = [this](int column, int rows) QO_WIDE_LAMBDA
-                { return weights[column][rows / 2]; };
+                const auto at = readInPlace(weights);
+                const auto w = [at](int column, int rows) QO_WIDE_LAMBDA
+                { return weightsAt(at, column, rows); };
                 const auto half = [&](int rows, int from, Float8 a, Float8 b) QO_WIDE_LAMBDA
                 { return w(from, rows) * a + w(from + 1, rows) * b; };
                 const Float8 fromStates = half(2, 0, d0, d1) + half(2, 2, d2, d3);
@@ -202,12 +208,7 @@ public:
                                          const StateVariableFilter& secondFilter) const noexcept
         {
             const Run run = start(firstFilter, secondFilter);
-            WideRun wide{Float8::of(run.first, run.second), {}};
-            for (int column = 0; column < 8; ++column)
-                for (int rows = 0; rows < 2; ++rows)
-                    wide.weights[column][rows] =
-                        Float8::load(reinterpret_cast<const float*>(&weights[column][2 * rows]));
-            return wide;
+            return {Float8::of(run.first, run.second), weights};
         }
 
         QO_WIDE_INLINE static void endWide(const WideRun& run, StateVariableFilter& firstFilter,
