@@ -15,7 +15,8 @@ void StateVariableFilter::prepare(double rate)
 
 void StateVariableFilter::reset() noexcept
 {
-    state.fill(0.0f);
+    for (auto& channel : state)
+        channel = {0.0f, 0.0f};
 }
 
 void StateVariableFilter::updateCoefficients() noexcept
