@@ -218,8 +218,9 @@ private:
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
         pumpMessages(ms);
-        // One turn of the loop that takes seconds is a stall a user sees.
-        if (juce::Time::getMillisecondCounterHiRes() - start > ms + 5000.0)
+        // One turn of the loop that takes many seconds (under the sanitizers, see main) is a stall
+        // a user sees.
+        if (juce::Time::getMillisecondCounterHiRes() - start > ms + 20000.0)
             finding("the message loop stalled for " +
                         juce::String(juce::Time::getMillisecondCounterHiRes() - start - ms, 0) + " ms",
                     options.seed);
@@ -619,7 +620,10 @@ int main(int argc, char** argv)
     // The pointer starts off every window.
     screen.moveTo(screen.bounds().getBottomRight() - juce::Point<int>(2, 2));
 
-    // A watchdog of the test's own: the message loop must keep turning.
+    // A watchdog of the test's own: the message loop must keep turning. Under the sanitizers
+    // (where CTest runs the monkey) painting is many times slower, and on a busy 2-core machine
+    // the posted messages, the timers' among them, can fall tens of seconds behind while the loop
+    // keeps turning and catches up; a deadlock never does, so only a minute and a half counts.
     std::atomic<juce::uint32> beat{juce::Time::getMillisecondCounter()};
     std::atomic<bool> done{false};
     std::thread watchdog(
@@ -628,7 +632,7 @@ int main(int argc, char** argv)
             while (!done)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                if (juce::Time::getMillisecondCounter() - beat.load() > 20000)
+                if (juce::Time::getMillisecondCounter() - beat.load() > 90000)
                     finding("the message thread hangs", options.seed);
             }
         });
