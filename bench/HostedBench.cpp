@@ -2,14 +2,18 @@
 // way (VST3 against VST3, LV2 against LV2) through JUCE's hosting, in the same run, at the block
 // lengths hosts use, for three settings: the defaults, the time automated (a new time every
 // block, far enough away that ours cross-fades in every block) and ping-pong at a synced time.
-// Run it with QODELAY_NO_AVX2=1 for our SSE2 loop.
+// Run it with QODELAY_NO_AVX2=1 for our SSE2 loop, and with QODELAY_HOST_FLUSHES_DENORMALS=1 to
+// time as in hosts that run their audio threads flushing denormals (Ardour).
 
 #include "bench/BenchTiming.h"
 #include "tools/TempoPlayHead.h"
 #include "tools/host/PluginHost.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -159,6 +163,10 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
     qo::tools::host::PluginHost host;
+    const char* flushingSetting = std::getenv("QODELAY_HOST_FLUSHES_DENORMALS");
+    const bool hostFlushes = flushingSetting != nullptr && juce::String(flushingSetting) == "1";
+    if (hostFlushes)
+        _mm_setcsr(_mm_getcsr() | 0x8040); // flush to zero, denormals are zero
 
     const std::vector<Contender> contenders{
         {"QoDelay VST3",
@@ -199,8 +207,9 @@ int main()
          {{"Sync BPM", "1"}, {"Divisor", "8"}}},
     };
 
-    std::printf("\nHosted through JUCE, 48 kHz, noise; ns per frame (all channels of the frame: ours two, "
-                "ZamDelay and ACE Delay one, Calf two)\n");
+    std::printf("\nHosted through JUCE, 48 kHz, noise%s; ns per frame (all channels of the frame: ours two, "
+                "ZamDelay and ACE Delay one, Calf two)\n",
+                hostFlushes ? ", the host flushing denormals" : "");
     std::printf("/peer: our VST3 over that peer; worst: the largest of them, at 1 frame the ratio to the "
                 "lightest peer\n");
     for (const Scenario scenario : {Scenario::defaults, Scenario::automatedTime, Scenario::pingPongSynced})

@@ -1,5 +1,6 @@
 #include "core/ProcessorBase.h"
 
+#include "core/DenormalFlush.h"
 #include "core/ParameterFactory.h"
 #include "diag/DiagLog.h"
 
@@ -88,7 +89,7 @@ void ProcessorBase::releaseResources()
 
 void ProcessorBase::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const DenormalFlush flushDenormals;
     // An empty block counts as one sample, so that a host that only flushes still beats.
     samplesUntilAudioBeat -= juce::jmax(1, buffer.getNumSamples());
     if (samplesUntilAudioBeat <= 0)

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -30,6 +33,8 @@ public:
     {
         chunks.push_back(buffer.getNumSamples());
         starts.push_back(buffer.getReadPointer(0));
+        volatile float tiny = 1.0e-30f;
+        denormalProduct = tiny * 1.0e-10f;
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             juce::FloatVectorOperations::add(buffer.getWritePointer(c), 1.0f, buffer.getNumSamples());
     }
@@ -38,6 +43,7 @@ public:
     int preparedBlock = -1;
     std::vector<int> chunks;
     std::vector<const float*> starts;
+    float denormalProduct = -1.0f;
 };
 
 juce::AudioBuffer<float> zeros(int channels, int samples)
@@ -97,6 +103,33 @@ TEST(ProcessorBase, PassesBlocksThroughWhenUnpreparedOrEmpty)
     EXPECT_EQ(before.getSample(0, 0), 0.0f);
     EXPECT_EQ(after.getSample(0, 0), 0.0f);
 }
+
+#if defined(__SSE2__)
+// Denormals are flushed while the block runs, and the caller's control register is as it was
+// after: whether it flushed already (as Ardour's audio threads do) or not.
+TEST(ProcessorBase, FlushesDenormalsInsideTheBlockAndLeavesTheCallersModeAlone)
+{
+    constexpr unsigned int flushFlags = 0x8040;
+    constexpr unsigned int exceptionFlags = 0x3f;
+    const unsigned int original = _mm_getcsr();
+    for (const bool callerFlushes : {false, true})
+    {
+        SCOPED_TRACE(callerFlushes ? "caller flushes" : "caller keeps denormals");
+        const unsigned int callers = callerFlushes ? (original | flushFlags) : (original & ~flushFlags);
+        _mm_setcsr(callers);
+        RecordingProcessor processor;
+        processor.prepareToPlay(48000.0, 64);
+        auto buffer = zeros(2, 64);
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+        const unsigned int after = _mm_getcsr();
+        _mm_setcsr(original);
+
+        EXPECT_EQ(processor.denormalProduct, 0.0f);
+        EXPECT_EQ(after & ~exceptionFlags, callers & ~exceptionFlags);
+    }
+}
+#endif
 
 TEST(ProcessorBase, AcceptsMatchingMonoOrStereoLayoutsOnly)
 {
