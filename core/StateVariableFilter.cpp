@@ -15,8 +15,7 @@ void StateVariableFilter::prepare(double rate)
 
 void StateVariableFilter::reset() noexcept
 {
-    for (auto& channel : state)
-        channel = {0.0f, 0.0f};
+    state.fill(0.0f);
 }
 
 void StateVariableFilter::updateCoefficients() noexcept

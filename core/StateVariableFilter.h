@@ -35,9 +35,10 @@ public:
 
     float processSample(int channel, float x) noexcept
     {
-        if ((unsigned)channel >= (unsigned)state.size())
+        if ((unsigned)channel >= 2u)
             return x;
-        auto& [ic1, ic2] = state[(std::size_t)channel];
+        float& ic1 = state[(std::size_t)channel];
+        float& ic2 = state[(std::size_t)channel + 2];
         const float s = x - ic2;
         const float b = a1 * ic1 + a2 * s;
         const float l = ic2 + a2 * ic1 + a3 * s;
@@ -86,18 +87,14 @@ public:
     StereoRun startStereoRun() const noexcept
     {
         const auto all = StereoFrame::all;
-        return {StereoFrame::of(state[0][0], state[1][0]),
-                StereoFrame::of(state[0][1], state[1][1]),
-                all(a1),
-                all(a2),
-                all(a3),
-                all(m1)};
+        return {
+            StereoFrame::load(&state[0]), StereoFrame::load(&state[2]), all(a1), all(a2), all(a3), all(m1)};
     }
 
     void endStereoRun(const StereoRun& run) noexcept
     {
-        state[0] = {run.ic1.left(), run.ic2.left()};
-        state[1] = {run.ic1.right(), run.ic2.right()};
+        run.ic1.store(&state[0]);
+        run.ic2.store(&state[2]);
     }
 
     // Two filters in series (a low-pass into a high-pass, say), both channels, four frames
@@ -222,24 +219,14 @@ public:
         Run start(const StateVariableFilter& firstFilter,
                   const StateVariableFilter& secondFilter) const noexcept
         {
-            const auto states = [](const StateVariableFilter& filter)
-            {
-                return Float4::of(StereoFrame::of(filter.state[0][0], filter.state[1][0]),
-                                  StereoFrame::of(filter.state[0][1], filter.state[1][1]));
-            };
-            return {states(firstFilter), states(secondFilter), weights};
+            return {Float4::load(firstFilter.state.data()), Float4::load(secondFilter.state.data()), weights};
         }
 
         static void end(const Run& run, StateVariableFilter& firstFilter,
                         StateVariableFilter& secondFilter) noexcept
         {
-            const auto put = [](StateVariableFilter& filter, Float4 states)
-            {
-                filter.state[0] = {states.first().left(), states.second().left()};
-                filter.state[1] = {states.first().right(), states.second().right()};
-            };
-            put(firstFilter, run.first);
-            put(secondFilter, run.second);
+            run.first.store(firstFilter.state.data());
+            run.second.store(secondFilter.state.data());
         }
 
     private:
@@ -258,7 +245,9 @@ public:
     float gainDb = 0.0f;
 
 private:
-    std::array<std::array<float, 2>, 2> state{};
+    // ic1 left and right, then ic2 left and right: the lanes of a stereo run's and a cascade
+    // run's registers, so that a run takes and hands back the states in one load and store.
+    std::array<float, 4> state{};
     double sampleRate = 44100.0;
     float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
     float m0 = 0.0f, m1 = 0.0f, m2 = 0.0f;
