@@ -6,6 +6,7 @@
 // time as in hosts that run their audio threads flushing denormals (Ardour).
 
 #include "bench/BenchTiming.h"
+#include "core/DenormalFlush.h"
 #include "tools/TempoPlayHead.h"
 #include "tools/host/PluginHost.h"
 
@@ -166,7 +167,7 @@ int main()
     const char* flushingSetting = std::getenv("QODELAY_HOST_FLUSHES_DENORMALS");
     const bool hostFlushes = flushingSetting != nullptr && juce::String(flushingSetting) == "1";
     if (hostFlushes)
-        _mm_setcsr(_mm_getcsr() | 0x8040); // flush to zero, denormals are zero
+        _mm_setcsr(_mm_getcsr() | qo::core::DenormalFlush::flushFlags);
 
     const std::vector<Contender> contenders{
         {"QoDelay VST3",

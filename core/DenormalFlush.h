@@ -1,9 +1,9 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #if defined(__SSE2__) || defined(_M_X64)
 #include <xmmintrin.h>
+#else
+#include <juce_audio_basics/juce_audio_basics.h>
 #endif
 
 namespace qo::core
@@ -17,6 +17,9 @@ class DenormalFlush
 {
 public:
 #if defined(__SSE2__) || defined(_M_X64)
+    // Flush to zero (results) and denormals are zero (inputs).
+    static constexpr unsigned int flushFlags = 0x8040;
+
     DenormalFlush() noexcept : saved(_mm_getcsr())
     {
         if (!alreadyFlushing())
@@ -33,9 +36,6 @@ public:
     DenormalFlush& operator=(const DenormalFlush&) = delete;
 
 private:
-    // Flush to zero (results) and denormals are zero (inputs).
-    static constexpr unsigned int flushFlags = 0x8040;
-
     bool alreadyFlushing() const noexcept
     {
         return (saved & flushFlags) == flushFlags;

@@ -1,4 +1,5 @@
 #include "core/ProcessorBase.h"
+#include "core/DenormalFlush.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST(ProcessorBase, PassesBlocksThroughWhenUnpreparedOrEmpty)
 // after: whether it flushed already (as Ardour's audio threads do) or not.
 TEST(ProcessorBase, FlushesDenormalsInsideTheBlockAndLeavesTheCallersModeAlone)
 {
-    constexpr unsigned int flushFlags = 0x8040;
+    constexpr unsigned int flushFlags = qo::core::DenormalFlush::flushFlags;
     constexpr unsigned int exceptionFlags = 0x3f;
     const unsigned int original = _mm_getcsr();
     for (const bool callerFlushes : {false, true})
