@@ -2,28 +2,7 @@
 # patches below applied, for the plug-in, the Standalone, the tests and the tools alike (the
 # plug-in client's wrappers have JuceClientPatches.cmake); the system's files stay untouched, and
 # the build stops with a clear message when a patch no longer applies to the installed JUCE.
-#
-# - timer-thread-sleeps.patch (juce_events): JUCE's timer thread woke at least every 100 ms, with
-#   or without timers, so a loaded plug-in that had ever started a timer woke its host ten times a
-#   second for good. It now sleeps until the first timer is due, or with no timer until one
-#   starts; a timer started while it sleeps counts from its own start (Timer::TimerThread: run,
-#   addTimer, resetTimerCounter, getTimeUntilFirstTimer).
-# - linux-vblank-timer-sleeps.patch (juce_gui_basics): every JUCE window on Linux ran a timer at
-#   the display's rate (100 Hz where the display names none) for its whole life, to flush
-#   repaints, so an open editor showing a still picture woke its host a hundred times a second.
-#   The timer now stops once nothing is left to paint and no vblank listener waits, and a repaint
-#   starts it again. JUCE keeps the painting image for 3 s after the last paint and gives it back
-#   from that timer, so until then the timer fires only once, when the image is due
-#   (LinuxComponentPeer: repaint, onVBlank; LinuxRepaintManager: hasNothingToPaint,
-#   millisecondsImageIsKept). The timer itself counts down on a timerfd that the message loop
-#   watches instead of JUCE's timer thread, which woke for every frame and handed it over to the
-#   message thread, several switches of both threads a frame (LinuxVBlankManager;
-#   linux-vblank-timerfd-header.patch includes its header in juce_gui_basics.cpp).
-# - win32-repaints-without-vblank.patch (juce_gui_basics): a Windows window handed its repaints to
-#   the system only at a vertical blank, which a thread waits for; where that wait fails, as under
-#   Wine, nothing after the first frame reached the screen and the thread retried every
-#   millisecond. Until a wait succeeds a window now invalidates at once, and the thread retries
-#   once a second (VSyncThread: run; HWNDComponentPeer: repaint).
+# Each patched file takes one patch. What each patch mends and why: docs/juce-patches.md.
 find_program(QO_PATCH patch REQUIRED)
 
 # Copies module into the build folder with each patch applied to the file named after it (pairs

@@ -50,7 +50,7 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
-    // Our wrappers run blocks without the callback lock (see cmake/JuceClientPatches.cmake), so
+    // Our wrappers run blocks without the callback lock (see docs/juce-patches.md), so
     // neither would hold a block back: the audio thread takes what it needs from atomics.
     void suspendProcessing(bool) = delete;
     const juce::CriticalSection& getCallbackLock() const = delete;

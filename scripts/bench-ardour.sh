@@ -24,7 +24,7 @@ ln -s "$vst3" "$HOME/.vst3/QoDelay.vst3"
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$HOME/.vst3/QoDelay.vst3"
 export LV2_PATH="$lv2:/usr/lib/lv2"
 
-# Ardour 7.3's exporter sometimes aborts or hangs on its own (see the README): up to three tries.
+# Ardour 7.3's exporter sometimes aborts or hangs on its own (see docs/testing.md): up to three tries.
 render() {
     local dir="$1" name="$2" try times
     for try in 1 2 3; do

@@ -166,7 +166,7 @@ qo_configure_sanitized() {
 qo_jobs() { nproc 2>/dev/null || echo 2; }
 
 # Figures of each tool's last run, one file per tool; scripts/figures.sh puts them in the
-# README's table.
+# table in docs/testing.md.
 QO_FIGURES="${QO_FIGURES:-$QO_ROOT/out/figures}"
 
 qo_figures_start() {

@@ -5,8 +5,8 @@
 # it leaves the clone's files as they were.
 #
 # `--table-only` prints the table from what is recorded without running anything;
-# `--readme` writes that table into README.md's testing section (the one step that changes a
-# tracked file, run by hand before committing new figures).
+# `--docs` writes that table into docs/testing.md (the one step that changes a tracked file,
+# run by hand before committing new figures).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 log="$(mktemp)"
@@ -34,9 +34,9 @@ case "${1:-}" in
         soak
         stress
         ;;
-    --table-only | --readme) ;;
+    --table-only | --docs) ;;
     *)
-        echo "usage: scripts/figures.sh [--table-only | --readme]" >&2
+        echo "usage: scripts/figures.sh [--table-only | --docs]" >&2
         exit 2
         ;;
 esac
@@ -53,13 +53,13 @@ table="$QO_FIGURES/table.md"
     done
 } > "$table"
 
-if [ "${1:-}" = --readme ]; then
-    readme="$QO_ROOT/README.md"
+if [ "${1:-}" = --docs ]; then
+    page="$QO_ROOT/docs/testing.md"
     awk -v table="$table" '
         /<!-- figures:begin -->/ { print; while ((getline line < table) > 0) print line; skip = 1; next }
         /<!-- figures:end -->/ { skip = 0 }
         !skip { print }
-    ' "$readme" > "$readme.new" && mv "$readme.new" "$readme"
-    echo "figures: written into README.md"
+    ' "$page" > "$page.new" && mv "$page.new" "$page"
+    echo "figures: written into docs/testing.md"
 fi
 cat "$table"
