@@ -126,8 +126,7 @@ void PresetPanel::visibilityChanged()
         createNameEditor();
         selectedName = presets.getCurrentName();
         refreshList();
-        if (const int row = list.getSelectedRow(); row >= 0)
-            list.scrollToEnsureRowIsOnscreen(row);
+        scrollToSelection();
     }
     else
     {
@@ -199,12 +198,21 @@ void PresetPanel::save()
     {
         replacing = name;
         saveButton.setButtonText("Replace");
-        showNotice("\"" + existing + "\" exists: Replace overwrites it");
+        showNotice("\"" + existing + "\" exists: press Replace to overwrite it");
         return;
     }
-    if (presets.savePreset(name))
+    const bool saved = presets.savePreset(name);
+    if (saved)
         selectedName = presets.getCurrentName();
     refreshList();
+    if (saved)
+        scrollToSelection();
+}
+
+void PresetPanel::scrollToSelection()
+{
+    if (const int row = list.getSelectedRow(); row >= 0)
+        list.scrollToEnsureRowIsOnscreen(row);
 }
 
 void PresetPanel::forgetReplace()

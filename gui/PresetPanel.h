@@ -65,6 +65,7 @@ private:
     void deleteSelected();
     void showNotice(const juce::String& text);
     void forgetReplace();
+    void scrollToSelection();
     void createNameEditor();
     void destroyNameEditor();
     void handleAsyncUpdate() override;
