@@ -291,3 +291,53 @@ TEST_F(PresetsWindow, TypedValuesThenANamedPreset)
     EXPECT_TRUE(changesFrom(nameArea(), defaultName));
     saveShot(grabArea(panelArea), "presets-saved-slow");
 }
+
+// The road on which a preset was once lost: saved, the panel closed, a knob dragged and a value
+// typed, the panel opened again and a new name typed over the old one. Whatever reaches the
+// field, Save never writes over "Lead" unasked.
+TEST_F(PresetsWindow, DragTypeAndSaveUnderANewNameKeepsTheOldPreset)
+{
+    ASSERT_NO_FATAL_FAILURE(togglePanel(true));
+    clickNameField();
+    type("Lead");
+    clickSave();
+    ASSERT_TRUE(pumpUntil([&] { return presetFile("Lead").existsAsFile(); }));
+    const auto saved = presetFile("Lead").loadFileAsString();
+    ASSERT_NO_FATAL_FAILURE(togglePanel(false));
+
+    const auto time = hostText("Time");
+    const auto knob = windowArea(*editor).getPosition() + toWindow(timeX, knobY, window());
+    screen.moveTo(knob);
+    pumpMessages(60);
+    screen.press();
+    for (int dy = 5; dy <= 40; dy += 5)
+    {
+        pumpMessages(15);
+        screen.moveTo(knob - juce::Point<int>(0, dy));
+    }
+    screen.release();
+    ASSERT_TRUE(pumpUntil([&] { return hostText("Time") != time; }));
+
+    const auto feedbackStrip =
+        toWindow(LayoutBox{feedbackX - 40, valueY - 14, feedbackX + 40, valueY + 6}, window());
+    const auto shown = grabArea(feedbackStrip);
+    click(*editor, toWindow(feedbackX, valueY - 4.0f, window()));
+    ASSERT_TRUE(changesFrom(feedbackStrip, shown, 1.0));
+    pumpMessages(100);
+    type("70");
+    screen.keyDown("Return");
+    screen.keyUp("Return");
+    ASSERT_TRUE(pumpUntil([&] { return hostText("Feedback") == "70 %"; })) << hostText("Feedback");
+
+    ASSERT_NO_FATAL_FAILURE(togglePanel(true));
+    EXPECT_GT(inkInNameField(), 20);
+    clickNameField();
+    type("Lead 2");
+    saveShot(grabArea(panelArea), "presets-after-drag-typed-lead-2");
+    clickSave();
+    pumpMessages(500);
+    saveShot(grabArea(panelArea), "presets-after-drag-saved");
+    EXPECT_EQ(presetFile("Lead").loadFileAsString(), saved);
+    EXPECT_TRUE(presetFile("Lead 2").existsAsFile()) << "the name typed did not reach the field";
+    EXPECT_FLOAT_EQ(valueIn("Lead 2", "feedback"), 70.0f);
+}
