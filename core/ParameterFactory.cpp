@@ -3,6 +3,8 @@
 #include "core/NumberText.h"
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace qo::core
 {
@@ -26,7 +28,88 @@ juce::String wholeText(double value)
 }
 
 constexpr int versionHint = 1;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The length in bytes of the number a text starts with: a sign, digits with at most one point
+// and an exponent; 0 when no number with a digit starts it.
+size_t numberLength(const char* t)
+{
+    size_t i = 0;
+    if (t[i] == '+' || t[i] == '-')
+        ++i;
+    size_t digits = 0;
+    for (; isDigit(t[i]); ++i)
+        ++digits;
+    if (t[i] == '.')
+        for (++i; isDigit(t[i]); ++i)
+            ++digits;
+    if (digits == 0)
+        return 0;
+    if (t[i] == 'e' || t[i] == 'E')
+    {
+        size_t j = i + 1;
+        if (t[j] == '+' || t[j] == '-')
+            ++j;
+        if (isDigit(t[j]))
+        {
+            while (isDigit(t[j]))
+                ++j;
+            i = j;
+        }
+    }
+    return i;
+}
+
+struct TypedNumber
+{
+    double value;
+    juce::String unit; // what follows the number, trimmed
+};
+
+std::optional<TypedNumber> readTyped(const juce::String& text)
+{
+    const auto t = text.trim().replaceCharacter(',', '.');
+    // Walked as bytes: every character of a number is ASCII, so the number ends at the first
+    // byte of anything else.
+    const char* bytes = t.toRawUTF8();
+    const auto length = numberLength(bytes);
+    if (length == 0)
+        return std::nullopt;
+    return TypedNumber{NumberText::read(juce::String::fromUTF8(bytes, (int)length)),
+                       juce::String::fromUTF8(bytes + length).trim()};
+}
 } // namespace
+
+class ParameterFactory::TypedFloat : public juce::AudioParameterFloat
+{
+public:
+    using Parser = std::function<std::optional<float>(const juce::String&)>;
+
+    TypedFloat(const juce::String& id, const juce::String& displayName,
+               juce::NormalisableRange<float> valueRange, float defaultValue,
+               std::function<juce::String(float)> toText, Parser parser)
+        : juce::AudioParameterFloat(juce::ParameterID{id, versionHint}, displayName, std::move(valueRange),
+                                    defaultValue,
+                                    juce::AudioParameterFloatAttributes().withStringFromValueFunction(
+                                        [toText = std::move(toText)](float v, int) { return toText(v); })),
+          parse(std::move(parser))
+    {
+    }
+
+private:
+    // Hosts and the editor both type through here.
+    float getValueForText(const juce::String& text) const override
+    {
+        const auto typed = parse(text);
+        return convertTo0to1(typed ? *typed : get());
+    }
+
+    const Parser parse;
+};
 
 juce::String ParameterFactory::msText(float valueMs)
 {
@@ -49,10 +132,22 @@ juce::String ParameterFactory::hzText(float valueHz, const juce::String& offLabe
     return fixedText(v / 1000.0, 1) + " kHz";
 }
 
-float ParameterFactory::parseNumber(const juce::String& text)
+std::optional<float> ParameterFactory::parseNumber(const juce::String& text)
 {
-    const auto value = (float)NumberText::read(text);
-    return std::isnan(value) ? 0.0f : value;
+    // A number holds a digit, so it never reads NaN, which would reach the audio path.
+    if (const auto typed = readTyped(text))
+        return (float)typed->value;
+    return std::nullopt;
+}
+
+std::optional<float> ParameterFactory::parseMs(const juce::String& text)
+{
+    const auto typed = readTyped(text);
+    if (!typed)
+        return std::nullopt;
+    // "s", "sec", "seconds"; "ms" and a bare number are milliseconds.
+    const bool seconds = typed->unit.startsWithIgnoreCase("s");
+    return (float)(seconds ? typed->value * 1000.0 : typed->value);
 }
 
 juce::String ParameterFactory::percentText(float valuePercent)
@@ -60,13 +155,16 @@ juce::String ParameterFactory::percentText(float valuePercent)
     return wholeText(valuePercent) + " %";
 }
 
-float ParameterFactory::parseHz(const juce::String& text, const juce::String& offLabel, float minimumHz)
+std::optional<float> ParameterFactory::parseHz(const juce::String& text, const juce::String& offLabel,
+                                               float minimumHz)
 {
     const auto t = text.trim().replaceCharacter(',', '.');
     if (offLabel.isNotEmpty() && t.equalsIgnoreCase(offLabel))
         return minimumHz;
 
     const auto numberText = t.retainCharacters("+-0123456789.");
+    if (!numberText.containsAnyOf("0123456789"))
+        return std::nullopt;
     const int k = numberText.length();
     double value = NumberText::read(numberText);
     const auto unitText = (k == 0 ? t : t.substring(k)).trimStart();
@@ -82,11 +180,7 @@ std::unique_ptr<juce::AudioParameterFloat> ParameterFactory::makeMs(const juce::
 {
     juce::NormalisableRange<float> range(minimum, maximum, 0.01f);
     range.setSkewForCentre(centre);
-    return std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id, versionHint}, name, range, defaultValue,
-        juce::AudioParameterFloatAttributes()
-            .withStringFromValueFunction([](float v, int) { return msText(v); })
-            .withValueFromStringFunction(parseNumber));
+    return std::make_unique<TypedFloat>(id, name, range, defaultValue, msText, parseMs);
 }
 
 std::unique_ptr<juce::AudioParameterFloat> ParameterFactory::makeHz(const juce::String& id,
@@ -96,24 +190,17 @@ std::unique_ptr<juce::AudioParameterFloat> ParameterFactory::makeHz(const juce::
 {
     juce::NormalisableRange<float> range(minimum, maximum, 0.1f);
     range.setSkewForCentre(std::sqrt(minimum * maximum));
-    return std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id, versionHint}, name, range, defaultValue,
-        juce::AudioParameterFloatAttributes()
-            .withStringFromValueFunction([offLabel, minimum](float v, int)
-                                         { return hzText(v, offLabel, minimum); })
-            .withValueFromStringFunction([offLabel, minimum](const juce::String& t)
-                                         { return parseHz(t, offLabel, minimum); }));
+    return std::make_unique<TypedFloat>(
+        id, name, range, defaultValue, [offLabel, minimum](float v) { return hzText(v, offLabel, minimum); },
+        [offLabel, minimum](const juce::String& t) { return parseHz(t, offLabel, minimum); });
 }
 
-std::unique_ptr<juce::AudioParameterFloat>
-ParameterFactory::makePercent(const juce::String& id, const juce::String& name, float defaultValue)
+std::unique_ptr<juce::AudioParameterFloat> ParameterFactory::makePercent(const juce::String& id,
+                                                                         const juce::String& name,
+                                                                         float defaultValue, float maximum)
 {
-    return std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id, versionHint}, name, juce::NormalisableRange<float>(0.0f, 100.0f, 0.1f),
-        defaultValue,
-        juce::AudioParameterFloatAttributes()
-            .withStringFromValueFunction([](float v, int) { return percentText(v); })
-            .withValueFromStringFunction(parseNumber));
+    return std::make_unique<TypedFloat>(id, name, juce::NormalisableRange<float>(0.0f, maximum, 0.1f),
+                                        defaultValue, percentText, parseNumber);
 }
 
 bool ParameterFactory::parseSwitch(const juce::String& text)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <optional>
 
 namespace qo::core
 {
@@ -21,8 +22,9 @@ public:
                                                              float minimum, float maximum, float defaultValue,
                                                              const juce::String& offLabel);
 
+    // 0 to the maximum (100 unless a parameter stops short of it, as feedback does).
     static std::unique_ptr<juce::AudioParameterFloat>
-    makePercent(const juce::String& id, const juce::String& name, float defaultValue);
+    makePercent(const juce::String& id, const juce::String& name, float defaultValue, float maximum = 100.0f);
 
     // An on/off parameter, off by default.
     static std::unique_ptr<juce::AudioParameterBool> makeSwitch(const juce::String& id,
@@ -35,15 +37,25 @@ public:
     static juce::String hzText(float valueHz, const juce::String& offLabel, float minimumHz);
     static juce::String percentText(float valuePercent);
 
-    // A typed number as JUCE reads one, except that "nan" reads 0: a parameter holding NaN
-    // would carry it into the audio path.
-    static float parseNumber(const juce::String& text);
+    // The typed readers below answer nothing for a text that holds no number, and a parameter
+    // built here then keeps its value: "abc" is a slip of the keyboard, not a wish for the
+    // minimum. A comma reads as a decimal point. None of them clamps (the parameter clamps).
 
-    // Reads "2,5k", "8 kHz" or "440"; not clamped (the parameter clamps).
-    static float parseHz(const juce::String& text, const juce::String& offLabel, float minimumHz);
+    // The number a typed text starts with ("40,5 %" is 40.5).
+    static std::optional<float> parseNumber(const juce::String& text);
+
+    // Milliseconds unless the unit says seconds: "120", "120 ms", "1,5 s" (1500), "2sec".
+    static std::optional<float> parseMs(const juce::String& text);
+
+    // Reads "2,5k", "8 kHz" or "440".
+    static std::optional<float> parseHz(const juce::String& text, const juce::String& offLabel,
+                                        float minimumHz);
 
     // "on", "yes", "true" (any case) or a non-zero whole number switch on; anything else off.
     static bool parseSwitch(const juce::String& text);
+
+private:
+    class TypedFloat;
 };
 
 } // namespace qo::core

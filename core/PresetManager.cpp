@@ -140,7 +140,37 @@ bool PresetManager::isFactoryPreset(const juce::String& name) const
 bool PresetManager::takesFactoryName(const juce::String& name) const
 {
     // The file's name is what the list shows: "Default?" would be listed as "Default".
-    return isFactoryPreset(name) || isFactoryPreset(juce::File::createLegalFileName(name));
+    const auto listed = juce::File::createLegalFileName(name);
+    for (const auto& preset : factoryPresets)
+        if (preset.name.equalsIgnoreCase(name) || preset.name.equalsIgnoreCase(listed))
+            return true;
+    return false;
+}
+
+juce::String PresetManager::findUserPreset(const juce::String& name) const
+{
+    const auto file = userFileFor(name);
+    return file == juce::File() ? juce::String() : file.getFileNameWithoutExtension();
+}
+
+juce::File PresetManager::userFileFor(const juce::String& name) const
+{
+    const auto exact = presetFileIn(getPresetFolder(), name);
+    if (exact == juce::File())
+        return {};
+    // From the folder's listing, which spells each file as it is stored also where the file
+    // system ignores letter case. Files that differ only in case (written on Linux by earlier
+    // versions) each still load under their own spelling.
+    const auto wanted = exact.getFileNameWithoutExtension();
+    juce::String match;
+    for (const auto& listed : getUserNames())
+    {
+        if (listed == wanted)
+            return exact;
+        if (match.isEmpty() && listed.equalsIgnoreCase(wanted))
+            match = listed;
+    }
+    return match.isEmpty() ? juce::File() : presetFileIn(getPresetFolder(), match);
 }
 
 bool PresetManager::loadPreset(const juce::String& name)
@@ -157,7 +187,8 @@ bool PresetManager::loadPreset(const juce::String& name)
     }
 
     // Read completely before touching anything, so an unusable file changes nothing.
-    const auto tree = readPresetFile(presetFileIn(getPresetFolder(), name));
+    const auto file = userFileFor(name);
+    const auto tree = readPresetFile(file);
     if (!tree.isValid())
         return false;
 
@@ -165,7 +196,7 @@ bool PresetManager::loadPreset(const juce::String& name)
     for (const auto& child : tree)
         if (child.hasProperty(valueKey))
             applyValue(child[idKey].toString(), (float)NumberText::read(child[valueKey]));
-    finish(name);
+    finish(file.getFileNameWithoutExtension());
     return true;
 }
 
@@ -175,21 +206,33 @@ bool PresetManager::savePreset(const juce::String& name)
     const auto contents = presetFileContents();
     // A refused name must not leave an empty folder behind, so the folder comes after it.
     if (file == juce::File() || takesFactoryName(name) || contents.isEmpty() ||
-        getPresetFolder().createDirectory().failed() || !SafeFileWriter::replace(file, contents))
+        getPresetFolder().createDirectory().failed())
         return false;
 
-    finish(name);
+    // A file of the name in another letter case takes the new spelling first (JUCE renames in
+    // place where the file system ignores case), so that the write replaces it, and one that
+    // fails leaves the old settings under the new name rather than two presets or none.
+    const auto earlier = userFileFor(name);
+    if (earlier != juce::File() && earlier.getFileName() != file.getFileName() && !earlier.moveFileTo(file))
+        return false;
+    if (!SafeFileWriter::replace(file, contents))
+        return false;
+
+    finish(file.getFileNameWithoutExtension());
     return true;
 }
 
 void PresetManager::deletePreset(const juce::String& name)
 {
-    const auto file = presetFileIn(getPresetFolder(), name);
+    if (isFactoryPreset(name))
+        return;
+    const auto listed = userFileFor(name);
+    const auto file = listed != juce::File() ? listed : presetFileIn(getPresetFolder(), name);
     // deleteFile also succeeds when the file is already gone, which is what was asked for.
-    if (isFactoryPreset(name) || file == juce::File() || !file.deleteFile())
+    if (file == juce::File() || !file.deleteFile())
         return;
 
-    if (currentName == name)
+    if (currentName == file.getFileNameWithoutExtension())
         currentName.clear();
     sendChangeMessage();
 }

@@ -37,23 +37,29 @@ public:
     // Exact, case-sensitive match with a factory preset's name.
     bool isFactoryPreset(const juce::String& name) const;
     // True when saving under this name would list the file under a factory preset's name,
-    // where it could be neither loaded nor deleted; savePreset refuses such names.
+    // letter case aside ("default" would show as the factory "Default" does in the header);
+    // savePreset refuses such names.
     bool takesFactoryName(const juce::String& name) const;
+    // The listed name of the user preset that saving under this name would replace, or empty.
+    // Names that differ only in letter case are one preset, as they are one file on Windows.
+    juce::String findUserPreset(const juce::String& name) const;
 
     // Resets every parameter except "bypass" to its default, then applies the factory preset
-    // of that name or else the user file; false (and nothing changed) when neither is usable.
+    // of that name or else the user file (letter case aside); false (and nothing changed) when
+    // neither is usable.
     bool loadPreset(const juce::String& name);
     // Writes the current settings without "bypass" to the user file of that name, replacing
-    // any earlier one; false when the name is a factory preset's, cannot be a file name or the
-    // file cannot be written.
+    // any earlier one of that name in any letter case, which takes the new spelling; false
+    // when the name is a factory preset's, cannot be a file name or the file cannot be written.
     bool savePreset(const juce::String& name);
-    // Deletes the user file of that name; factory presets are refused silently.
+    // Deletes the user file of that name (letter case aside); factory presets are refused silently.
     void deletePreset(const juce::String& name);
     // Loads the neighbour of the current preset in getAllNames, wrapping; "Default" (the first
     // name) when no preset is in use.
     bool step(int delta);
 
-    // The name last loaded or saved, as given (empty when none or after deleting it).
+    // The name last loaded or saved as the list shows it: a user preset's file name, without
+    // the characters a file name cannot hold (empty when none, or after deleting it).
     juce::String getCurrentName() const { return currentName; }
     // Normalised value of every parameter but "bypass" right after the last load or save, keyed by ID.
     const std::map<juce::String, float>& getSnapshot() const { return snapshot; }
@@ -68,7 +74,7 @@ public:
     static constexpr std::ptrdiff_t maxFileElements = 1024;
 
 private:
-    juce::File fileFor(const juce::String& name) const;
+    juce::File userFileFor(const juce::String& name) const;
     juce::ValueTree readPresetFile(const juce::File& file) const;
     juce::MemoryBlock presetFileContents() const;
     void resetToDefaults();

@@ -53,9 +53,27 @@ void PresetPanel::createNameEditor()
     nameEditor = std::make_unique<juce::TextEditor>();
     nameEditor->setMultiLine(false);
     nameEditor->setFont(bodyFont(nameFontHeight));
+    // A text field colours its text as it is inserted, from its look-and-feel at that moment;
+    // this one is filled before it has a parent, whose look it would otherwise miss (JUCE's
+    // default: white text, invisible on the theme's light field).
+    nameEditor->setColour(juce::TextEditor::backgroundColourId, theme.control);
+    nameEditor->setColour(juce::TextEditor::textColourId, theme.textPrimary);
+    nameEditor->setColour(juce::TextEditor::highlightColourId, theme.accentSoft);
+    nameEditor->setColour(juce::TextEditor::highlightedTextColourId, theme.textPrimary);
+    nameEditor->setColour(juce::TextEditor::outlineColourId, theme.controlStroke);
+    nameEditor->setColour(juce::TextEditor::focusedOutlineColourId, theme.accent);
+    nameEditor->setColour(juce::CaretComponent::caretColourId, theme.textPrimary);
     nameEditor->setTextToShowWhenEmpty("Preset-Name...", theme.textDisabled);
+    nameEditor->setInputFilter(&nameFilter, false);
     nameEditor->setText(typedName, false);
-    nameEditor->onTextChange = [this] { notice.setVisible(false); };
+    // A name left from before is replaced by what is typed, not added to.
+    nameEditor->setSelectAllWhenFocused(true);
+    // Told after the fact (a posted message): a question asked since about this very name stays.
+    nameEditor->onTextChange = [this]
+    {
+        if (nameEditor != nullptr && (replacing.isEmpty() || nameEditor->getText().trim() != replacing))
+            forgetReplace();
+    };
     nameEditor->onReturnKey = [this] { save(); };
     nameEditor->addMouseListener(&nameFocus, false);
     addAndMakeVisible(*nameEditor);
@@ -88,7 +106,10 @@ void PresetPanel::refreshList()
     list.updateContent();
     // Keep the chosen preset chosen, wherever it moved; forget it when it is gone.
     // Selecting tells selectedRowsChanged, which keeps selectedName.
-    if (const int row = names.indexOf(chosen); row >= 0)
+    int row = names.indexOf(chosen);
+    if (row < 0 && chosen.isNotEmpty())
+        row = names.indexOf(chosen, true);
+    if (row >= 0)
         list.selectRow(row, true, true);
     else
     {
@@ -103,12 +124,14 @@ void PresetPanel::visibilityChanged()
     if (isVisible())
     {
         createNameEditor();
+        selectedName = presets.getCurrentName();
         refreshList();
+        scrollToSelection();
     }
     else
     {
         destroyNameEditor();
-        notice.setVisible(false);
+        forgetReplace();
     }
 }
 
@@ -155,10 +178,11 @@ void PresetPanel::selectedRowsChanged(int lastRowSelected)
 
 void PresetPanel::save()
 {
-    notice.setVisible(false);
     if (nameEditor == nullptr)
         return;
     const auto name = nameEditor->getText().trim();
+    const bool confirmed = name.isNotEmpty() && name == replacing;
+    forgetReplace();
     if (name.isEmpty())
         return;
     // The file would always be shadowed by the factory preset: it could be neither loaded nor
@@ -168,8 +192,45 @@ void PresetPanel::save()
         showNotice("\"" + name + "\" is a factory preset: choose another name");
         return;
     }
-    presets.savePreset(name);
+    // A name left in the field from an earlier save would otherwise overwrite that preset
+    // with whatever the settings are now, unseen.
+    if (const auto existing = presets.findUserPreset(name); existing.isNotEmpty() && !confirmed)
+    {
+        replacing = name;
+        saveButton.setButtonText("Replace");
+        showNotice("\"" + existing + "\" exists: press Replace to overwrite it");
+        return;
+    }
+    const bool saved = presets.savePreset(name);
+    if (saved)
+        selectedName = presets.getCurrentName();
     refreshList();
+    if (saved)
+        scrollToSelection();
+}
+
+void PresetPanel::scrollToSelection()
+{
+    if (const int row = list.getSelectedRow(); row >= 0)
+        list.scrollToEnsureRowIsOnscreen(row);
+}
+
+void PresetPanel::forgetReplace()
+{
+    replacing.clear();
+    saveButton.setButtonText("Save");
+    notice.setVisible(false);
+}
+
+juce::String PresetPanel::FileNameFilter::filterNewText(juce::TextEditor& editor,
+                                                        const juce::String& newInput)
+{
+    juce::String kept;
+    for (const auto c : newInput)
+        if (c >= ' ' && juce::File::createLegalFileName(juce::String::charToString(c)).isNotEmpty())
+            kept += c;
+    const int room = maxNameLength - (editor.getTotalNumChars() - editor.getHighlightedRegion().getLength());
+    return kept.substring(0, std::max(0, room));
 }
 
 void PresetPanel::deleteSelected()

@@ -12,9 +12,11 @@ namespace qo::gui
 {
 
 // The panel that lists, loads, saves and deletes presets; the header's preset box opens it.
-// Drawn with the theme, so it looks the same over any skin. The selection is kept by name:
-// when the list is rebuilt (another instance may have saved meanwhile) the same preset stays
-// selected, or none when it is gone, so Delete never hits a preset the user did not choose.
+// Drawn with the theme, so it looks the same over any skin. It opens with the preset in use
+// selected. The selection is kept by name: when the list is rebuilt (another instance may
+// have saved meanwhile) the same preset stays selected, or none when it is gone, so Delete
+// never hits a preset the user did not choose. Saving over a user preset asks first: Save
+// turns into Replace, and only a second press with the same name writes.
 class PresetPanel : public juce::Component, private juce::ListBoxModel, private juce::AsyncUpdater
 {
 public:
@@ -35,8 +37,12 @@ public:
     juce::TextEditor* getNameEditor() { return nameEditor.get(); }
     juce::Button& getSaveButton() { return saveButton; }
     juce::Button& getDeleteButton() { return deleteButton; }
-    // The line that says why a save was refused; hidden while there is nothing to say.
+    // The line that says why a save was refused or asks before one replaces a preset; hidden
+    // while there is nothing to say.
     const juce::Label& getNotice() const { return notice; }
+
+    // At most what a file name keeps whole; longer ones would be shortened on disk.
+    static constexpr int maxNameLength = 128;
 
     void visibilityChanged() override;
     void paint(juce::Graphics&) override;
@@ -58,6 +64,8 @@ private:
     void save();
     void deleteSelected();
     void showNotice(const juce::String& text);
+    void forgetReplace();
+    void scrollToSelection();
     void createNameEditor();
     void destroyNameEditor();
     void handleAsyncUpdate() override;
@@ -77,7 +85,16 @@ private:
         }
     };
 
+    // Drops what a file name cannot hold as it is typed or pasted, so that the name on the
+    // screen is the name saved, listed and shown in the header.
+    struct FileNameFilter : public juce::TextEditor::InputFilter
+    {
+        juce::String filterNewText(juce::TextEditor& editor, const juce::String& newInput) override;
+    };
+
     juce::String selectedName;
+    // The typed name a second Save replaces the user preset of; empty while none is asked about.
+    juce::String replacing;
     juce::ListBox list;
     std::unique_ptr<juce::TextEditor> nameEditor;
     // A field just closed, kept until the message loop comes round: the panel may be closed
@@ -85,6 +102,7 @@ private:
     std::unique_ptr<juce::TextEditor> closedEditor;
     juce::String typedName;
     FocusOnRelease nameFocus;
+    FileNameFilter nameFilter;
     juce::TextButton saveButton{"Save"};
     juce::TextButton deleteButton{"Delete"};
     juce::Label notice;

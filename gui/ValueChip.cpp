@@ -244,9 +244,13 @@ void ValueChip::openEditor()
     editor->addListener(this);
     addAndMakeVisible(*editor);
     resized();
+    // Typing replaces the value shown rather than adding to it ("350 ms1500" would read 350),
+    // also when the field takes the keyboard only later, from a click into it.
+    editor->setSelectAllWhenFocused(true);
     // Only a chip on the screen can take the keyboard (JUCE asserts otherwise).
     if (editor->isShowing())
         editor->grabKeyboardFocus();
+    editor->selectAll();
     repaint();
 }
 
@@ -267,8 +271,12 @@ void ValueChip::commit(bool apply)
     if (apply && parameter != nullptr && text.isNotEmpty())
     {
         const auto typed = skinned ? normaliseTypedText(text, *parameter) : text;
-        stateManager.beginUndoStep();
-        attachment->setValueAsCompleteGesture(parameter->convertFrom0to1(parameter->getValueForText(typed)));
+        // A text the parameter finds no number in leaves its value as it is: no gesture, no undo step.
+        if (const auto normalised = parameter->getValueForText(typed); normalised != parameter->getValue())
+        {
+            stateManager.beginUndoStep();
+            attachment->setValueAsCompleteGesture(parameter->convertFrom0to1(normalised));
+        }
     }
     repaint();
 }

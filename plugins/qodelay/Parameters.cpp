@@ -17,12 +17,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     layout.add(ParameterFactory::makeMs(ids::time, "Time", 1.0f, 2000.0f, 350.0f, 300.0f));
     layout.add(
         std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{ids::sync, 1}, "Sync", noteNames, 0));
-    layout.add(std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{ids::feedback, 1}, "Feedback", juce::NormalisableRange<float>(0.0f, 95.0f, 0.1f),
-        35.0f,
-        juce::AudioParameterFloatAttributes()
-            .withStringFromValueFunction([](float v, int) { return ParameterFactory::percentText(v); })
-            .withValueFromStringFunction(ParameterFactory::parseNumber)));
+    layout.add(ParameterFactory::makePercent(ids::feedback, "Feedback", 35.0f, 95.0f));
     layout.add(ParameterFactory::makeHz(ids::tone, "Tone", 500.0f, 20000.0f, 8000.0f, {}));
     layout.add(ParameterFactory::makeSwitch(ids::pingpong, "Ping-Pong"));
     layout.add(ParameterFactory::makePercent(ids::mix, "Mix", 25.0f));

@@ -254,16 +254,71 @@ TEST_F(PresetManagerTest, UserFileNamedLikeAFactoryPresetIsListedButNeverLoaded)
     EXPECT_FLOAT_EQ(value("mix"), 25.0f);
 }
 
-TEST_F(PresetManagerTest, IllegalCharactersAreDroppedFromTheFileNameOnly)
+TEST_F(PresetManagerTest, NameInUseIsTheNameStored)
 {
+    // What a file name cannot hold is dropped, from the name in use as well: the header shows
+    // what the list shows.
     ASSERT_TRUE(presets().savePreset("A/B: test?"));
-
     EXPECT_TRUE(fileOf("AB test").existsAsFile());
     EXPECT_EQ(presets().getUserNames(), juce::StringArray("AB test"));
-    EXPECT_EQ(presets().getCurrentName(), "A/B: test?");
-
-    ASSERT_TRUE(presets().loadPreset("AB test"));
     EXPECT_EQ(presets().getCurrentName(), "AB test");
+
+    ASSERT_TRUE(presets().loadPreset("A/B: test?"));
+    EXPECT_EQ(presets().getCurrentName(), "AB test");
+}
+
+// Windows keeps one file for names that differ only in letter case; here they are one preset
+// on every system, which the latest save spells.
+TEST_F(PresetManagerTest, NamesDifferingOnlyInLetterCaseAreOnePreset)
+{
+    set("mix", 40.0f);
+    ASSERT_TRUE(presets().savePreset("My Delay"));
+    set("mix", 60.0f);
+    EXPECT_EQ(presets().findUserPreset("MY DELAY"), "My Delay");
+    EXPECT_EQ(presets().findUserPreset("Your Delay"), "");
+    ASSERT_TRUE(presets().savePreset("my delay"));
+
+    EXPECT_EQ(presets().getUserNames(), juce::StringArray("my delay"));
+    EXPECT_EQ(folder().findChildFiles(juce::File::findFilesAndDirectories, false).size(), 1);
+    EXPECT_EQ(presets().getCurrentName(), "my delay");
+
+    set("mix", 10.0f);
+    ASSERT_TRUE(presets().loadPreset("My Delay"));
+    EXPECT_FLOAT_EQ(value("mix"), 60.0f);
+    EXPECT_EQ(presets().getCurrentName(), "my delay");
+
+    presets().deletePreset("MY DELAY");
+    EXPECT_TRUE(presets().getUserNames().isEmpty());
+    EXPECT_EQ(presets().getCurrentName(), "");
+
+    // Factory names likewise: "default" would be the header's "default" of the factory preset.
+    for (const char* name : {"default", "DEFAULT", "guitar - dub tape", "Guitar - DUB Tape?"})
+    {
+        EXPECT_TRUE(presets().takesFactoryName(name)) << name;
+        EXPECT_FALSE(presets().savePreset(name)) << name;
+    }
+    EXPECT_FALSE(folder().findChildFiles(juce::File::findFiles, false).size() > 0);
+}
+
+// Written where letter case told files apart, by an earlier version: each keeps loading under
+// its own spelling, and a file named like a factory preset in another case loads as itself.
+TEST_F(PresetManagerTest, EarlierFilesDifferingOnlyInLetterCaseKeepLoading)
+{
+    if (!juce::File::areFileNamesCaseSensitive())
+        GTEST_SKIP() << "one file on this system";
+    for (const auto& [name, mix] : {std::pair<const char*, int>{"Echo", 40}, {"echo", 50}, {"default", 60}})
+        writePresetFile(name, "<PARAMS><PARAM id=\"mix\" value=\"" + juce::String(mix) + "\"/></PARAMS>");
+
+    EXPECT_EQ(presets().getUserNames(), juce::StringArray({"default", "Echo", "echo"}));
+    for (const auto& [name, mix] :
+         {std::pair<const char*, float>{"Echo", 40.0f}, {"echo", 50.0f}, {"default", 60.0f}})
+    {
+        ASSERT_TRUE(presets().loadPreset(name)) << name;
+        EXPECT_FLOAT_EQ(value("mix"), mix) << name;
+        EXPECT_EQ(presets().getCurrentName(), name);
+    }
+    presets().deletePreset("echo");
+    EXPECT_EQ(presets().getUserNames(), juce::StringArray({"default", "Echo"}));
 }
 
 TEST_F(PresetManagerTest, NamesThatPointElsewhereStayInTheFolder)

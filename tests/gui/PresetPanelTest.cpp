@@ -1,4 +1,5 @@
 #include "gui/PresetPanel.h"
+#include "gui/LookAndFeel.h"
 #include "plugins/qodelay/DelayTheme.h"
 #include "plugins/qodelay/Processor.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -142,6 +143,142 @@ TEST_F(PresetPanelTest, HoldsANameFieldOnlyWhileOpenAndKeepsWhatWasTyped)
     EXPECT_EQ(panel.getNameEditor()->getTextToShowWhenEmpty(), "Preset-Name...");
 }
 
+// A field filled before it has a parent took JUCE's default white for its text, invisible on
+// the theme's light field: a name left from an earlier opening could not be seen.
+TEST_F(PresetPanelTest, NameFieldIsReadableAndSelectsItsTextOnFocus)
+{
+    // In the shell's look, as in the editor.
+    const auto theme = qo::plugins::qodelay::makeDelayTheme();
+    qo::gui::LookAndFeel lookAndFeel(theme);
+    juce::Component root;
+    root.setLookAndFeel(&lookAndFeel);
+    root.addChildComponent(panel);
+    open();
+    panel.getNameEditor()->setText("Lead", true);
+    open();
+    auto& field = *panel.getNameEditor();
+    ASSERT_EQ(field.getText(), "Lead");
+
+    const auto image = field.createComponentSnapshot(field.getLocalBounds());
+    int ink = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ink += qo::test::colourDistance(image.getPixelAt(x, y), theme.textPrimary) < 60;
+    EXPECT_GT(ink, 20) << "no text in the theme's text colour";
+    EXPECT_LT(qo::test::colourDistance(image.getPixelAt(image.getWidth() - 6, image.getHeight() / 2),
+                                       theme.control),
+              8);
+
+    static_cast<juce::Component&>(field).focusGained(juce::Component::focusChangedByTabKey);
+    EXPECT_EQ(field.getHighlightedRegion(), juce::Range<int>(0, 4));
+    field.insertTextAtCaret("Lead 2");
+    EXPECT_EQ(field.getText(), "Lead 2");
+    root.removeChildComponent(&panel);
+    root.setLookAndFeel(nullptr);
+}
+
+// What a file name cannot hold never reaches the field, so the name on the screen is the one
+// saved, listed and in use.
+TEST_F(PresetPanelTest, NameFieldTakesOnlyWhatAFileNameHolds)
+{
+    open();
+    auto& field = *panel.getNameEditor();
+    field.insertTextAtCaret("Echo/Left: #2?");
+    EXPECT_EQ(field.getText(), "EchoLeft 2");
+    field.insertTextAtCaret(juce::String::repeatedString("x", 200));
+    EXPECT_EQ(field.getTotalNumChars(), PresetPanel::maxNameLength);
+
+    field.setText("Echo/Left", true);
+    field.selectAll();
+    field.insertTextAtCaret("Echo/Left");
+    clickOn(panel.getSaveButton());
+    EXPECT_TRUE(presetFile("EchoLeft").existsAsFile());
+    EXPECT_EQ(presets().getCurrentName(), "EchoLeft");
+    EXPECT_EQ(panel.getNames()[panel.getList().getSelectedRow()], "EchoLeft");
+}
+
+// Saving over a user preset, in any letter case, asks first in the panel: Save turns into
+// Replace, and only that writes. Changing the name or closing the panel takes the question back.
+TEST_F(PresetPanelTest, SavingOverAUserPresetAsksFirst)
+{
+    auto& mix = *processor.getStateManager().getParameter("mix");
+    const auto mixInFile = [this](const char* name)
+    {
+        const auto xml = juce::parseXML(presetFile(name));
+        if (xml != nullptr)
+            for (auto* child : xml->getChildIterator())
+                if (child->getStringAttribute("id") == "mix")
+                    return (float)child->getDoubleAttribute("value");
+        return -1.0f;
+    };
+    open();
+    mix.setValueNotifyingHost(mix.convertTo0to1(40.0f));
+    typeAndSave("Lead");
+    ASSERT_FLOAT_EQ(mixInFile("Lead"), 40.0f);
+    EXPECT_FALSE(panel.getNotice().isVisible());
+    EXPECT_EQ(panel.getSaveButton().getButtonText(), "Save");
+
+    mix.setValueNotifyingHost(mix.convertTo0to1(70.0f));
+    for (const char* again : {"Lead", " lead "})
+    {
+        typeAndSave(again);
+        EXPECT_FLOAT_EQ(mixInFile("Lead"), 40.0f) << again;
+        EXPECT_TRUE(panel.getNotice().isVisible()) << again;
+        EXPECT_TRUE(panel.getNotice().getText().contains("\"Lead\"")) << again;
+        EXPECT_EQ(panel.getSaveButton().getButtonText(), "Replace") << again;
+    }
+    // Typing takes the question back, and so does closing the panel.
+    // (The field takes in what was set before the key, as the message loop turns.)
+    qo::test::pumpMessages(20);
+    panel.getNameEditor()->insertTextAtCaret("x");
+    qo::test::pumpMessages(20);
+    EXPECT_FALSE(panel.getNotice().isVisible());
+    EXPECT_EQ(panel.getSaveButton().getButtonText(), "Save");
+    typeAndSave("Lead");
+    open();
+    EXPECT_EQ(panel.getSaveButton().getButtonText(), "Save");
+    clickOn(panel.getSaveButton());
+    EXPECT_FLOAT_EQ(mixInFile("Lead"), 40.0f);
+
+    // Replace writes under the name in the field, in its letter case: one preset, "lead".
+    panel.getNameEditor()->setText("lead", true);
+    clickOn(panel.getSaveButton());
+    EXPECT_FLOAT_EQ(mixInFile("Lead"), 40.0f);
+    clickOn(panel.getSaveButton());
+    EXPECT_FALSE(panel.getNotice().isVisible());
+    EXPECT_EQ(presets().getUserNames(), juce::StringArray("lead"));
+    EXPECT_FLOAT_EQ(mixInFile("lead"), 70.0f);
+    EXPECT_EQ(presets().getCurrentName(), "lead");
+    EXPECT_EQ(panel.getNames()[panel.getList().getSelectedRow()], "lead");
+}
+
+TEST_F(PresetPanelTest, OpensWithThePresetInUseSelected)
+{
+    ASSERT_TRUE(presets().savePreset("Mine"));
+    ASSERT_TRUE(presets().savePreset("Other"));
+    open();
+    clickRow(panel.getNames().indexOf("Mine"));
+
+    // Stepped from the header meanwhile: the row of the preset now in use is the one selected,
+    // scrolled into view, not the row clicked last.
+    ASSERT_TRUE(presets().step(+1));
+    ASSERT_EQ(presets().getCurrentName(), "Other");
+    open();
+    const int row = panel.getList().getSelectedRow();
+    EXPECT_EQ(panel.getNames()[row], "Other");
+    EXPECT_TRUE(
+        panel.getList().getViewport()->getViewArea().contains(panel.getList().getRowPosition(row, false)));
+
+    ASSERT_TRUE(presets().loadPreset("Guitar - Dub Tape"));
+    open();
+    EXPECT_EQ(panel.getNames()[panel.getList().getSelectedRow()], "Guitar - Dub Tape");
+
+    ASSERT_TRUE(presets().loadPreset("Mine"));
+    presets().deletePreset("Mine");
+    open();
+    EXPECT_LT(panel.getList().getSelectedRow(), 0);
+}
+
 TEST_F(PresetPanelTest, RefusesFactoryNamesWithAVisibleMessage)
 {
     open();
@@ -172,7 +309,7 @@ TEST_F(PresetPanelTest, DeleteRemovesOnlyTheChosenPreset)
     EXPECT_EQ(closes, 1);
 
     // Meanwhile another instance saves a preset that sorts before it, so "Mine" moves down a row.
-    ASSERT_TRUE(presets().savePreset("Aardvark"));
+    ASSERT_TRUE(presetFile("Mine").copyFileTo(presetFile("Aardvark")));
     open();
     EXPECT_EQ(panel.getNames()[panel.getList().getSelectedRow()], "Mine");
     clickOn(panel.getDeleteButton());

@@ -115,6 +115,36 @@ TEST_F(ValueChipTest, TypedTextsSetTheValue)
     EXPECT_EQ(ValueChip::normaliseTypedText("2,5 k", parameter("tone")), "2500.000");
 }
 
+// The editor opens with the value's text selected, so typing replaces it ("350 ms1500" would
+// read 350); a text with no number in it leaves the value as it was.
+TEST_F(ValueChipTest, TypingReplacesTheValueShownAndTextWithoutANumberChangesNothing)
+{
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        float expected; // from the parameter's default
+    };
+    for (const auto& c :
+         {Case{"time", "1500", 1500.0f}, Case{"time", "1,5 s", 1500.0f}, Case{"time", "abc", 350.0f},
+          Case{"feedback", "xyz", 35.0f}, Case{"tone", "hello", 8000.0f}, Case{"mix", "abc", 25.0f}})
+    {
+        auto& p = parameter(c.id);
+        p.setValueNotifyingHost(p.getDefaultValue());
+        auto chip = makeChip(c.id);
+        Pointer(*chip).click({40.0f, 13.0f});
+        auto* editor = waitForEditor(*chip);
+        ASSERT_NE(editor, nullptr) << c.id;
+        EXPECT_EQ(editor->getHighlightedRegion(), juce::Range<int>(0, chip->getValueText().length())) << c.id;
+        editor->insertTextAtCaret(c.typed);
+        EXPECT_EQ(editor->getText(), c.typed);
+        editor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        ASSERT_TRUE(pumpUntil([&chip] { return chip->getEditor() == nullptr; }));
+        EXPECT_NEAR(p.convertFrom0to1(p.getValue()), c.expected, c.expected * 0.002f)
+            << c.id << " " << c.typed;
+    }
+}
+
 TEST_F(ValueChipTest, EscapeDiscardsFocusLossAppliesEmptyTextIsIgnored)
 {
     struct Case

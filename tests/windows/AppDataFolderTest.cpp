@@ -38,3 +38,26 @@ TEST(AppDataFolder, PresetsAreWrittenUnderTheBrandAndProduct)
     presets.deletePreset("Wine Check");
     EXPECT_FALSE(file.exists());
 }
+
+// One file on Windows for names that differ only in letter case: the later save replaces the
+// earlier preset and renames its file to the spelling typed last.
+TEST(AppDataFolder, NamesDifferingInLetterCaseAreOnePresetSpelledAsSavedLast)
+{
+    qo::plugins::qodelay::Processor processor;
+    auto& presets = processor.getPresetManager();
+    auto& mix = *processor.getStateManager().getParameter("mix");
+    mix.setValueNotifyingHost(0.4f);
+    ASSERT_TRUE(presets.savePreset("Wine Case"));
+    mix.setValueNotifyingHost(0.6f);
+    EXPECT_EQ(presets.findUserPreset("WINE CASE"), "Wine Case");
+    ASSERT_TRUE(presets.savePreset("wine case"));
+
+    EXPECT_TRUE(presets.getUserNames().contains("wine case", false));
+    EXPECT_FALSE(presets.getUserNames().contains("Wine Case", false));
+    EXPECT_EQ(presets.getCurrentName(), "wine case");
+    mix.setValueNotifyingHost(0.0f);
+    ASSERT_TRUE(presets.loadPreset("Wine Case"));
+    EXPECT_NEAR(mix.getValue(), 0.6f, 1e-3f);
+    presets.deletePreset("WINE CASE");
+    EXPECT_TRUE(presets.findUserPreset("wine case").isEmpty());
+}
