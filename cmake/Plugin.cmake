@@ -150,5 +150,12 @@ else()
     target_link_libraries(QoDelay PUBLIC ${CMAKE_DL_LIBS})
 endif()
 
+# The Standalone runs an application of its own (StandaloneApp: which audio device a first start
+# takes) in JUCE's standalone window, in place of JUCE's default application.
+if(TARGET QoDelay_Standalone)
+    target_sources(QoDelay_Standalone PRIVATE plugins/qodelay/StandaloneApp.cpp)
+    target_compile_definitions(QoDelay_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+endif()
+
 target_link_libraries(QoDelay PRIVATE QoAssets)
 target_include_directories(QoDelay PUBLIC $<TARGET_PROPERTY:QoAssets,INTERFACE_INCLUDE_DIRECTORIES>)
