@@ -1,4 +1,4 @@
-# Two of JUCE's own modules are compiled from copies of Debian's JUCE 7.0.5 modules with the
+# Three of JUCE's own modules are compiled from copies of Debian's JUCE 7.0.5 modules with the
 # patches below applied, for the plug-in, the Standalone, the tests and the tools alike (the
 # plug-in client's wrappers have JuceClientPatches.cmake); the system's files stay untouched, and
 # the build stops with a clear message when a patch no longer applies to the installed JUCE.
@@ -24,6 +24,11 @@
 #   Wine, nothing after the first frame reached the screen and the thread retried every
 #   millisecond. Until a wait succeeds a window now invalidates at once, and the thread retries
 #   once a second (VSyncThread: run; HWNDComponentPeer: repaint).
+# - jack-audio-ports-only.patch (juce_audio_devices): JUCE's JACK devices took every port of a
+#   client for an audio channel, MIDI ports included. A client with MIDI ports (a synth, a sound
+#   card's MIDI, PipeWire's MIDI bridge) gave the Standalone an audio port for each, connected
+#   to MIDI where it could not be, and a client with MIDI ports alone was offered as an audio
+#   device. Devices and their channels now count audio ports alone (JackPortIterator).
 find_program(QO_PATCH patch REQUIRED)
 
 # Copies module into the build folder with each patch applied to the file named after it (pairs
@@ -75,3 +80,5 @@ qo_patch_juce_module(juce_gui_basics
                      "${CMAKE_SOURCE_DIR}/cmake/patches/linux-vblank-timer-sleeps.patch" "native/juce_linux_Windowing.cpp"
                      "${CMAKE_SOURCE_DIR}/cmake/patches/linux-vblank-timerfd-header.patch" "juce_gui_basics.cpp"
                      "${CMAKE_SOURCE_DIR}/cmake/patches/win32-repaints-without-vblank.patch" "native/juce_win32_Windowing.cpp")
+qo_patch_juce_module(juce_audio_devices
+                     "${CMAKE_SOURCE_DIR}/cmake/patches/jack-audio-ports-only.patch" "native/juce_linux_JackAudio.cpp")

@@ -15,6 +15,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,8 @@ private:
 void quiet(const char*) {}
 
 // A JACK client of the test's: the player sends the signal to its two outputs, the recorder
-// takes its two inputs, both from the same frame of the server's clock on.
+// takes its two inputs, both from the same frame of the server's clock on. The player offers a
+// MIDI output before its audio, as a synth or a sound card with a MIDI port does.
 class TestClient
 {
 public:
@@ -131,6 +133,8 @@ public:
         client = jack_client_open(name, JackNoStartServer, nullptr);
         if (client == nullptr)
             return;
+        if (role == Role::player)
+            midi = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         for (int c = 0; c < 2; ++c)
         {
             const auto portName = juce::String(role == Role::player ? "out_" : "in_") + juce::String(c + 1);
@@ -147,7 +151,11 @@ public:
             jack_client_close(client);
     }
 
-    bool ready() const { return client != nullptr && ports[0] != nullptr && ports[1] != nullptr; }
+    bool ready() const
+    {
+        return client != nullptr && ports[0] != nullptr && ports[1] != nullptr &&
+               (role == Role::recorder || midi != nullptr);
+    }
     juce::String portName(int channel) const { return jack_port_name(ports[channel]); }
 
     // The frame of the server's clock where the signal starts: the start of a cycle some cycles
@@ -171,6 +179,8 @@ private:
     void process(jack_nframes_t frames)
     {
         const auto cycleStart = jack_last_frame_time(client);
+        if (midi != nullptr)
+            jack_midi_clear_buffer(jack_port_get_buffer(midi, frames));
         float* buffers[2] = {static_cast<float*>(jack_port_get_buffer(ports[0], frames)),
                              static_cast<float*>(jack_port_get_buffer(ports[1], frames))};
         // The clock's difference as a signed count, so a start ahead reads as negative.
@@ -196,6 +206,7 @@ private:
     juce::AudioBuffer<float> recording;
     jack_client_t* client = nullptr;
     jack_port_t* ports[2] = {nullptr, nullptr};
+    jack_port_t* midi = nullptr;
     std::atomic<jack_nframes_t> start{0};
     std::atomic<bool> armed{false}, done{false};
 };
@@ -474,7 +485,8 @@ TEST_F(StandaloneOnJack, FirstStartPlaysThroughJackAsTheRendererRenders)
     EXPECT_EQ(setup->getStringAttribute("audioOutputDeviceName"), "system");
 
     // A device chosen in the settings, as their dialog saves it (the test's clients, which the
-    // first start did not take), is opened again at the next start.
+    // first start did not take), is opened again at the next start, with the player's audio
+    // outputs alone as its inputs.
     setup->setAttribute("audioInputDeviceName", "qodelay-test-player");
     setup->setAttribute("audioOutputDeviceName", "qodelay-test-recorder");
     ASSERT_NO_FATAL_FAILURE(editSetting("audioSetup",
