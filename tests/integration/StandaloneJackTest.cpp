@@ -11,6 +11,7 @@
 // comparison (ArdourRenderTest.cpp).
 
 #include "tests/support/TempHome.h"
+#include "tests/support/X11Screen.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -255,8 +256,9 @@ protected:
     void TearDown() override
     {
         app.reset();
-        if (monitor != nullptr)
-            jack_client_close(monitor);
+        // A server ended by its own shutdown removes its shared-memory files from /dev/shm.
+        if (jackd != nullptr && jackd->running())
+            stopServer();
         jackd.reset();
         if (!HasFailure())
             work.deleteRecursively();
@@ -290,7 +292,7 @@ protected:
         if (monitor != nullptr)
             jack_client_close(monitor);
         monitor = nullptr;
-        ASSERT_EQ(jackd->stop(SIGTERM), 0) << jackd->log();
+        EXPECT_EQ(jackd->stop(SIGTERM), 0) << jackd->log();
     }
 
     void startApp()
@@ -347,6 +349,21 @@ protected:
         if (!wired())
             FAIL() << "the Standalone's ports: " << portsOf("QoDelay").joinIntoString(", ") << "\nits log:\n"
                    << app->log();
+    }
+
+    // What the screen shows, for a reviewer to look at (the window's own test is elsewhere).
+    static void saveScreenshot(const juce::String& name)
+    {
+        qo::test::X11Screen screen;
+        if (!screen.isUsable())
+            return;
+        usleep(1000000);
+        const auto folder = juce::File(QO_SHOT_DIR);
+        folder.createDirectory();
+        const auto file = folder.getChildFile(name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(screen.grab(screen.bounds()), out);
     }
 
     juce::File settingsFile() const { return home.appData().getChildFile("QoDelay.settings"); }
@@ -431,6 +448,7 @@ TEST_F(StandaloneOnJack, FirstStartPlaysThroughJackAsTheRendererRenders)
         editSetting("shouldMuteInput", [](juce::XmlElement& value) { value.setAttribute("val", "0"); }));
     ASSERT_NO_FATAL_FAILURE(startApp());
     ASSERT_NO_FATAL_FAILURE(expectAppWired("system:capture_", "system:playback_"));
+    saveScreenshot("first-start");
 
     const auto signal = testSignal();
     TestClient player("qodelay-test-player", TestClient::Role::player, signal);
@@ -520,7 +538,6 @@ TEST_F(StandaloneOnJack, WithoutAServerItStartsAndTakesJackOnceOneRuns)
     ASSERT_NO_FATAL_FAILURE(quitApp());
     ASSERT_NE(savedSetup(), nullptr);
     EXPECT_EQ(savedSetup()->getStringAttribute("deviceType"), "JACK");
-    ASSERT_NO_FATAL_FAILURE(stopServer());
 }
 
 } // namespace
