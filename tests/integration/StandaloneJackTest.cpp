@@ -523,8 +523,7 @@ TEST_F(StandaloneOnJack, FirstStartPlaysThroughJackAsTheRendererRenders)
 
 TEST_F(StandaloneOnJack, WithoutAServerItStartsAndTakesJackOnceOneRuns)
 {
-    // No server: JUCE's default device (ALSA, here without a sound card), and no JACK choice
-    // saved that would stand in for the user's.
+    // No server: JUCE's default device (ALSA's), and no JACK choice saved in the user's stead.
     ASSERT_NO_FATAL_FAILURE(startApp());
     usleep(2000000);
     ASSERT_TRUE(app->running()) << app->log();
@@ -538,6 +537,20 @@ TEST_F(StandaloneOnJack, WithoutAServerItStartsAndTakesJackOnceOneRuns)
     ASSERT_NO_FATAL_FAILURE(quitApp());
     ASSERT_NE(savedSetup(), nullptr);
     EXPECT_EQ(savedSetup()->getStringAttribute("deviceType"), "JACK");
+
+    // A start while the server is down falls back to the default device and keeps JACK for the
+    // next.
+    ASSERT_NO_FATAL_FAILURE(stopServer());
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    usleep(2000000);
+    ASSERT_TRUE(app->running()) << app->log();
+    ASSERT_NO_FATAL_FAILURE(quitApp());
+    ASSERT_NE(savedSetup(), nullptr);
+    EXPECT_EQ(savedSetup()->getStringAttribute("deviceType"), "JACK");
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_NO_FATAL_FAILURE(expectAppWired("system:capture_", "system:playback_"));
+    ASSERT_NO_FATAL_FAILURE(quitApp());
 }
 
 } // namespace
