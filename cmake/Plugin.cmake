@@ -1,6 +1,7 @@
 # The plug-in. JUCE's shared-code target "QoDelay" is the one static library that holds
 # every product source and the JUCE modules; the VST3, LV2 and Standalone wrappers, the
-# tests, the renderer and the benchmark all link it.
+# tests, the renderer and the benchmark all link it. The Standalone wrapper alone compiles the
+# Standalone's application (below).
 set(QO_LV2_URI "https://qosound.com/plugins/qodelay")
 
 # Windows gets the product, the VST3, alone.

@@ -1,5 +1,9 @@
 #include "plugins/qodelay/StandaloneApp.h"
 
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+// JUCE's standalone window, which needs the plug-in client's factory before it.
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
