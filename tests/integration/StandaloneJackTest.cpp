@@ -184,9 +184,10 @@ private:
             jack_midi_clear_buffer(jack_port_get_buffer(midi, frames));
         float* buffers[2] = {static_cast<float*>(jack_port_get_buffer(ports[0], frames)),
                              static_cast<float*>(jack_port_get_buffer(ports[1], frames))};
+        // Armed first: a start seen armed is the start set before arming.
+        const bool on = armed.load();
         // The clock's difference as a signed count, so a start ahead reads as negative.
         const auto first = static_cast<std::int64_t>(static_cast<std::int32_t>(cycleStart - start.load()));
-        const bool on = armed.load();
         const int length = signal.getNumSamples();
         for (int c = 0; c < 2; ++c)
             for (jack_nframes_t i = 0; i < frames; ++i)
