@@ -24,6 +24,17 @@ set(QO_JUCE_DEFINITIONS
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
+# On Linux JUCE offers JACK beside ALSA; the Standalone prefers it when a server runs
+# (plugins/qodelay/StandaloneApp.cpp). JUCE loads libjack when it first scans for JACK devices,
+# so the build needs only the headers and a machine without libjack still starts on ALSA.
+if(NOT WIN32)
+    find_path(QO_JACK_INCLUDE_DIR jack/jack.h)
+    if(NOT QO_JACK_INCLUDE_DIR)
+        message(FATAL_ERROR "JUCE's JACK support needs the JACK headers: install libjack-jackd2-dev (scripts/common.sh does)")
+    endif()
+    list(APPEND QO_JUCE_DEFINITIONS JUCE_JACK=1)
+endif()
+
 # Copies what a JUCE static library keeps private (module include paths) onto a consumer,
 # the same way JUCE's own plug-in wrappers consume the shared code.
 function(qo_use_juce_library target library)

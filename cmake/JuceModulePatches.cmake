@@ -1,4 +1,4 @@
-# Two of JUCE's own modules are compiled from copies of Debian's JUCE 7.0.5 modules with the
+# Three of JUCE's own modules are compiled from copies of Debian's JUCE 7.0.5 modules with the
 # patches below applied, for the plug-in, the Standalone, the tests and the tools alike (the
 # plug-in client's wrappers have JuceClientPatches.cmake); the system's files stay untouched, and
 # the build stops with a clear message when a patch no longer applies to the installed JUCE.
@@ -54,3 +54,5 @@ qo_patch_juce_module(juce_gui_basics
                      "${CMAKE_SOURCE_DIR}/cmake/patches/linux-vblank-timer-sleeps.patch" "native/juce_linux_Windowing.cpp"
                      "${CMAKE_SOURCE_DIR}/cmake/patches/linux-vblank-timerfd-header.patch" "juce_gui_basics.cpp"
                      "${CMAKE_SOURCE_DIR}/cmake/patches/win32-repaints-without-vblank.patch" "native/juce_win32_Windowing.cpp")
+qo_patch_juce_module(juce_audio_devices
+                     "${CMAKE_SOURCE_DIR}/cmake/patches/jack-audio-ports-only.patch" "native/juce_linux_JackAudio.cpp")

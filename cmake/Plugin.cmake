@@ -1,6 +1,7 @@
 # The plug-in. JUCE's shared-code target "QoDelay" is the one static library that holds
 # every product source and the JUCE modules; the VST3, LV2 and Standalone wrappers, the
-# tests, the renderer and the benchmark all link it.
+# tests, the renderer and the benchmark all link it. The Standalone wrapper alone compiles the
+# Standalone's application (below).
 set(QO_LV2_URI "https://qosound.com/plugins/qodelay")
 
 # Windows gets the product, the VST3, alone.
@@ -148,6 +149,13 @@ if(WIN32)
     target_link_libraries(QoDelay PUBLIC dbghelp)
 else()
     target_link_libraries(QoDelay PUBLIC ${CMAKE_DL_LIBS})
+endif()
+
+# The Standalone runs an application of its own (StandaloneApp: which audio device a first start
+# takes) in JUCE's standalone window, in place of JUCE's default application.
+if(TARGET QoDelay_Standalone)
+    target_sources(QoDelay_Standalone PRIVATE plugins/qodelay/StandaloneApp.cpp)
+    target_compile_definitions(QoDelay_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 endif()
 
 target_link_libraries(QoDelay PRIVATE QoAssets)

@@ -16,7 +16,7 @@ QO_PACKAGES=(
     juce-modules-source juce-tools
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libxtst-dev libgl-dev
-    libflac-dev libjpeg-dev libpng-dev zlib1g-dev
+    libflac-dev libjpeg-dev libpng-dev zlib1g-dev libjack-jackd2-dev
     lv2-dev liblilv-dev lilv-utils jalv jackd2
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox
