@@ -4,6 +4,7 @@
 #include "diag/platform/Platform.h"
 
 #include <cstdarg>
+#include <optional>
 
 namespace qo::diag
 {
@@ -161,7 +162,9 @@ void DiagLog::stopWatchdog()
 void DiagLog::runWatchdog()
 {
     write("watchdog started");
-    uint64_t lastReport = 0;
+    // Empty until the first report: the tick count starts at the machine's boot, so a gap
+    // measured from 0 would hold back every report for as long after it.
+    std::optional<uint64_t> lastReport;
 
     for (;;)
     {
@@ -176,7 +179,7 @@ void DiagLog::runWatchdog()
         const uint64_t tick = now();
         const uint64_t lastUiBeat = uiBeat.load(std::memory_order_relaxed);
         if (openEditors.load() < 1 || lastUiBeat == 0 || tick - lastUiBeat <= timing.freezeAfterMs ||
-            tick - lastReport <= timing.reportGapMs)
+            (lastReport && tick - *lastReport <= timing.reportGapMs))
             continue;
 
         lastReport = tick;

@@ -43,6 +43,7 @@ struct FreezeCase
     uint64_t freezeMs;
     bool editorOpen;
     std::vector<unsigned long long> silences; // of each report, in order
+    uint64_t start = 1000000;                 // tick count when the watchdog starts: the uptime
 };
 
 class SimulatedFreeze : public testing::TestWithParam<FreezeCase>
@@ -50,7 +51,7 @@ class SimulatedFreeze : public testing::TestWithParam<FreezeCase>
 protected:
     std::vector<std::string> run(const FreezeCase& freeze)
     {
-        const uint64_t start = 1000000, freezeFrom = start + 10000,
+        const uint64_t start = freeze.start, freezeFrom = start + 10000,
                        end = freezeFrom + freeze.freezeMs + 10000;
         std::atomic<uint64_t> now{start};
         std::promise<void> ended;
@@ -99,12 +100,14 @@ TEST_P(SimulatedFreeze, ReportsOncePerThirtySecondsOnlyWhileAnEditorIsOpen)
 }
 
 // The last beat before the freeze is one wake before it; the watchdog needs more than 5 s
-// of silence, and after a report 30 s more.
+// of silence, and after a report 30 s more. A machine booted seconds ago has a tick count
+// below that gap, and its first report must come all the same.
 INSTANTIATE_TEST_SUITE_P(Freezes, SimulatedFreeze,
                          testing::Values(FreezeCase{"FiveSeconds", 5000, true, {}},
                                          FreezeCase{"SevenSeconds", 7000, true, {6000}},
                                          FreezeCase{"FortySeconds", 40000, true, {6000, 37000}},
-                                         FreezeCase{"FortySecondsEditorClosed", 40000, false, {}}),
+                                         FreezeCase{"FortySecondsEditorClosed", 40000, false, {}},
+                                         FreezeCase{"SevenSecondsJustAfterBoot", 7000, true, {6000}, 1000}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(WatchdogLifecycle, ProcessorsShareOneLogAndOneWatchdogWhichTheLastStopsAndTheNextRestarts)
@@ -126,6 +129,45 @@ TEST(WatchdogLifecycle, ProcessorsShareOneLogAndOneWatchdogWhichTheLastStopsAndT
     EXPECT_EQ(lifecycle,
               (std::vector<std::string>{"=== session start ===", "watchdog started", "watchdog stopped",
                                         "watchdog started", "watchdog stopped"}));
+}
+
+// The watchdog sleeps until an editor opens. An editor that opens while it starts, between
+// its look at the count and its sleep, must still wake it: a lost wake would leave the freeze
+// of that whole session unreported. Each round opens the editor a little later after the start.
+TEST(WatchdogWake, AnEditorOpeningAsTheWatchdogStartsWakesIt)
+{
+    qo::test::TempHome home;
+    for (int round = 0; round < 500; ++round)
+    {
+        std::atomic<bool> looked{false};
+        DiagLog log(WatchdogTiming{1ms, 5000, 30000,
+                                   [&]
+                                   {
+                                       looked = true;
+                                       return uint64_t(1000000);
+                                   }});
+        std::atomic<bool> started{false};
+        std::thread editor(
+            [&]
+            {
+                while (!started)
+                    std::this_thread::yield();
+                const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(round % 50);
+                while (std::chrono::steady_clock::now() < at)
+                    ;
+                log.editorOpened();
+            });
+        log.registerProcessor("Qo Audio", "QoDelay");
+        started = true;
+        editor.join();
+
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (!looked && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100us);
+        log.editorClosed();
+        log.deregisterProcessor();
+        ASSERT_TRUE(looked) << "the watchdog slept through the editor of round " << round;
+    }
 }
 
 // A frame line of the log: module column, then a symbol with its offset or a bare address.

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -65,6 +67,48 @@ std::vector<std::string> stackOf(const std::vector<std::string>& messages, unsig
             while (i + 1 < messages.size() && messages[i + 1].rfind("    ", 0) == 0)
                 frames.push_back(messages[++i]);
     return frames;
+}
+
+// std::condition_variable on winpthreads: an editor that opens while the watchdog starts,
+// between its look at the count and its sleep, must still wake it. Each round opens the editor
+// a little later after the start; the log goes to a file of its own.
+bool editorOpeningAsTheWatchdogStartsWakesIt(int& failedRound)
+{
+    for (int round = 0; round < 500; ++round)
+    {
+        std::atomic<bool> looked{false};
+        qo::diag::DiagLog log(qo::diag::WatchdogTiming{1ms, 5000, 30000,
+                                                       [&]
+                                                       {
+                                                           looked = true;
+                                                           return uint64_t(1000000);
+                                                       }});
+        std::atomic<bool> started{false};
+        std::thread editor(
+            [&]
+            {
+                while (!started)
+                    std::this_thread::yield();
+                const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(round % 50);
+                while (std::chrono::steady_clock::now() < at)
+                    ;
+                log.editorOpened();
+            });
+        log.registerProcessor("Qo Audio", "QoWake");
+        started = true;
+        editor.join();
+
+        for (int waited = 0; !looked && waited < 200; ++waited)
+            Sleep(10);
+        log.editorClosed();
+        log.deregisterProcessor();
+        if (!looked)
+        {
+            failedRound = round;
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -155,5 +199,10 @@ int main()
 
     if (failures != 0)
         std::printf("--- log ---\n%s", text.c_str());
+
+    int failedRound = -1;
+    const bool woken = editorOpeningAsTheWatchdogStartsWakesIt(failedRound);
+    check(woken, "an editor opening as the watchdog starts wakes it" +
+                     (woken ? std::string() : " (slept in round " + std::to_string(failedRound) + ")"));
     return failures == 0 ? 0 : 1;
 }
