@@ -52,6 +52,19 @@
 #   does neither (qo::core::ProcessorBase deletes both calls). On Linux it is a
 #   priority-inheriting mutex, whose lock and unlock cost about 19 ns a block, more than a
 #   tenth of a one-frame block.
+# - lv2-parameters-as-ports.patch (after the LV2 patches above, on their result): the LV2 wrapper
+#   offered the parameters as patch properties, which hosts neither show with their values (every
+#   generic control at 0.0 or its minimum), nor record, automate or save from the editor: a knob
+#   drag left the session unmodified and was lost. Beside them the bypass parameter was a second
+#   bypass, which the wrapper set back from lv2:enabled on every block, so the editor's power
+#   button did not bypass. Each parameter but the bypass is now a control input port in its own
+#   units (appended after the enabled port, so the earlier port indices stay); the host's change
+#   of a port, the enabled port included, reaches the parameter; while the UI is open, every
+#   change the plug-in makes itself goes to the host as a write to the port (the power button's
+#   to the enabled port), gestures as ui:touch. A state restore keeps the host's enable switch
+#   (ProcessorBase), and a damaged state (a cut or garbled state string, a property of the wrong
+#   type) changes nothing. Touches ParameterStorage, run(), retrieve(), writeDspTtl, writeUiTtl
+#   and LV2UIInstance.
 find_program(QO_PATCH patch REQUIRED)
 
 set(QO_CLIENT_PATCHES
@@ -65,7 +78,8 @@ set(QO_CLIENT_PATCHES
     "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-play-head-on-demand.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-block-setup.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-block-setup.patch"
-    "${CMAKE_SOURCE_DIR}/cmake/patches/no-callback-lock.patch")
+    "${CMAKE_SOURCE_DIR}/cmake/patches/no-callback-lock.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-parameters-as-ports.patch")
 
 set(QO_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(QO_CLIENT_COPY "${CMAKE_BINARY_DIR}/patched-juce/juce_audio_plugin_client")
