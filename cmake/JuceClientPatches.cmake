@@ -63,8 +63,12 @@
 #   change the plug-in makes itself goes to the host as a write to the port (the power button's
 #   to the enabled port), gestures as ui:touch. A state restore keeps the host's enable switch
 #   (ProcessorBase), and a damaged state (a cut or garbled state string, a property of the wrong
-#   type) changes nothing. Touches ParameterStorage, run(), retrieve(), writeDspTtl, writeUiTtl
-#   and LV2UIInstance.
+#   type) changes nothing. The patch:Set reports of parameter changes go, and with them the
+#   parameter flags that lv2-block-setup.patch made cheap and the patch:Set events that
+#   lv2-output-events-whole.patch wrote whole (its checks stay for the other events). The run
+#   callback reads the ports in one pass over their bits and is flattened (see README,
+#   Benchmarks). Touches ParameterStorage, run(), retrieve(), writeDspTtl, writeUiTtl and
+#   LV2UIInstance.
 find_program(QO_PATCH patch REQUIRED)
 
 set(QO_CLIENT_PATCHES
