@@ -196,3 +196,34 @@ TEST_F(EditorLv2Window, PowerButtonAndHostBypassAreOneSwitch)
     EXPECT_TRUE(pumpUntil([&] { return play(10), bypass->getValue() < 0.5f; }));
     EXPECT_GT(play(60), 0.05f);
 }
+
+// A preset loaded in the editor and an A/B switch reach the host's parameters too.
+TEST_F(EditorLv2Window, EditorPresetsAndABSwitchesAreTheHostsChanges)
+{
+    play(100);
+    // "Guitar - Dub Tape" is the tenth preset; the first press loads the first.
+    for (int i = 0; i < 10; ++i)
+    {
+        click(*editor, toWindow(504, 31, area));
+        play(10);
+    }
+    parkPointer();
+    EXPECT_TRUE(pumpUntil([&] { return play(10), std::abs(plain("Feedback", 0, 95) - 68.0f) < 0.01f; }))
+        << plain("Feedback", 0, 95);
+    EXPECT_NEAR(plain("Time", 1, 2000), 460.0f, 0.01f);
+    EXPECT_NEAR(plain("Tone", 500, 20000), 2500.0f, 0.01f);
+    EXPECT_NEAR(plain("Mix", 0, 100), 35.0f, 0.01f);
+
+    // B keeps the settings at first; the host moves mix there; A takes the host back to 35 %,
+    // and B to the host's 60 % again.
+    click(*editor, toWindow(579, 31, area));
+    parameterNamed(*instance, "Mix")->setValueNotifyingHost(0.6f);
+    play(50);
+    click(*editor, toWindow(551, 31, area));
+    EXPECT_TRUE(pumpUntil([&] { return play(10), std::abs(plain("Mix", 0, 100) - 35.0f) < 0.01f; }))
+        << plain("Mix", 0, 100);
+    click(*editor, toWindow(579, 31, area));
+    parkPointer();
+    EXPECT_TRUE(pumpUntil([&] { return play(10), std::abs(plain("Mix", 0, 100) - 60.0f) < 0.01f; }))
+        << plain("Mix", 0, 100);
+}
