@@ -127,10 +127,6 @@ std::unique_ptr<Loaded> load(qo::tools::host::PluginHost& host, const Contender&
 
     auto& instance = *loaded->instance;
     instance.setPlayHead(&loaded->playHead);
-    if (scenario == Scenario::pingPongSynced)
-        for (const auto& setting : contender.pingPongSynced)
-            if (auto* parameter = findParameter(instance, setting.parameterName))
-                parameter->setValueNotifyingHost(parameter->getValueForText(setting.text));
     if (scenario == Scenario::automatedTime)
         if (auto* parameter = findParameter(instance, contender.timeA.parameterName))
         {
@@ -144,6 +140,12 @@ std::unique_ptr<Loaded> load(qo::tools::host::PluginHost& host, const Contender&
     instance.setPlayConfigDetails(instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels(),
                                   rate, block);
     instance.prepareToPlay(rate, block);
+    // Set once prepared: JUCE's LV2 hosting makes a new instance in prepareToPlay and sets its
+    // control ports from what the old one last ran with.
+    if (scenario == Scenario::pingPongSynced)
+        for (const auto& setting : contender.pingPongSynced)
+            if (auto* parameter = findParameter(instance, setting.parameterName))
+                parameter->setValueNotifyingHost(parameter->getValueForText(setting.text));
     loaded->buffer.setSize(juce::jmax(1, channels), block);
     loaded->input.setSize(juce::jmax(1, channels), block);
     juce::Random random(5);
@@ -176,12 +178,13 @@ int main()
          {"Time", "300"},
          {"Time", "420"},
          {{"Ping-Pong", "on"}, {"Sync", "1/8"}}},
+        // LV2 hosts take an enumeration's value by its scale point's label.
         {"QoDelay LV2",
          "LV2",
          QO_LV2_URI,
          {"Time", "300"},
          {"Time", "420"},
-         {{"Ping-Pong", "on"}, {"Sync", "1/8"}}},
+         {{"Ping-Pong", "On"}, {"Sync", "1/8"}}},
         {"ZamDelay VST3",
          "VST3",
          "/usr/lib/vst3/ZamDelay.vst3",

@@ -1,5 +1,5 @@
-# The built VST3's editor in a real window on Linux: the test program hosts the bundle, reads the
-# screen back from the X server and clicks and drags through XTest, on a virtual display (Xvfb)
+# The built VST3's (and LV2's) editor in a real window on Linux: the test program hosts the
+# bundle, reads the screen back from the X server and clicks and drags through XTest, on a virtual display (Xvfb)
 # with a window manager (openbox: without one, JUCE 7.0.5's windows die on a BadAtom X error).
 # The address-sanitizer build runs it too, with JUCE's assertions live and leak checking off
 # (Sanitizers.cmake).
@@ -21,14 +21,17 @@ add_executable(qodelay-editor-window-tests
     tests/integration/EditorHeaderWindowTest.cpp
     tests/integration/EditorKeyboardWindowTest.cpp
     tests/integration/EditorPresetsWindowTest.cpp
+    tests/integration/EditorLv2WindowTest.cpp
     tests/support/X11Screen.cpp)
 qo_use_host(qodelay-editor-window-tests)
 target_link_libraries(qodelay-editor-window-tests PRIVATE GTest::gtest X11::X11 X11::Xtst)
 target_compile_definitions(qodelay-editor-window-tests PRIVATE
     QO_VST3_BUNDLE="${QO_VST3_BUNDLE}"
+    QO_LV2_BUNDLE="${QO_LV2_BUNDLE}"
+    QO_LV2_URI="${QO_LV2_URI}"
     QO_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets"
     QO_SHOT_DIR="${CMAKE_BINARY_DIR}/editor-window-shots")
-add_dependencies(qodelay-editor-window-tests QoDelay_VST3)
+add_dependencies(qodelay-editor-window-tests QoDelay_VST3 QoDelay_LV2)
 
 find_program(QO_XVFB_RUN xvfb-run)
 find_program(QO_OPENBOX openbox)

@@ -154,7 +154,9 @@ void ProcessorBase::getStateInformation(juce::MemoryBlock& destData)
 
 void ProcessorBase::setStateInformation(const void* data, int sizeInBytes)
 {
-    stateManager.loadState(data, sizeInBytes);
+    // An LV2 host's enable switch is the bypass (the LV2 wrapper offers no other control for it),
+    // so a state restored there leaves the bypass as the switch has it.
+    stateManager.loadState(data, sizeInBytes, wrapperType == wrapperType_LV2 ? bypassParameter : nullptr);
 }
 
 bool ProcessorBase::isBusesLayoutSupported(const BusesLayout& layouts) const

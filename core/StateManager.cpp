@@ -15,6 +15,7 @@ const juce::Identifier stateVersionId{"stateVersion"};
 const juce::Identifier editorScaleId{"editorScale"};
 const juce::Identifier parameterIdId{"id"};
 const juce::Identifier valueId{"value"};
+const juce::Identifier parameterType{"PARAM"};
 } // namespace
 
 StateManager::StateManager(juce::AudioProcessor& processor, int version,
@@ -87,6 +88,19 @@ void keepXmlNamesOnly(juce::ValueTree& tree)
             tree.removeChild(i, nullptr);
     }
 }
+
+// Gives the parameter's child in a loaded tree the value the parameter has now.
+void keepCurrentValue(juce::ValueTree& tree, const juce::RangedAudioParameter& parameter)
+{
+    auto child = tree.getChildWithProperty(parameterIdId, parameter.paramID);
+    if (!child.isValid())
+    {
+        child = juce::ValueTree(parameterType);
+        child.setProperty(parameterIdId, parameter.paramID, nullptr);
+        tree.appendChild(child, nullptr);
+    }
+    child.setProperty(valueId, (double)parameter.convertFrom0to1(parameter.getValue()), nullptr);
+}
 } // namespace
 
 juce::RangedAudioParameter* StateManager::getParameter(const juce::String& id) const
@@ -157,7 +171,7 @@ void StateManager::saveState(juce::MemoryBlock& destination)
     copy.writeToStream(stream);
 }
 
-void StateManager::loadState(const void* data, int sizeInBytes)
+void StateManager::loadState(const void* data, int sizeInBytes, const juce::RangedAudioParameter* keep)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
@@ -193,6 +207,9 @@ void StateManager::loadState(const void* data, int sizeInBytes)
         else
             child.removeProperty(valueId, nullptr);
     }
+
+    if (keep != nullptr)
+        keepCurrentValue(tree, *keep);
 
     // replaceState clears the undo history, possibly while the editor reads it.
     const juce::ScopedLock lock(historyLock);

@@ -73,8 +73,9 @@ public:
     void setEditorScale(float scale) noexcept { editorScale.store(scale); }
 
     void saveState(juce::MemoryBlock& destination);
-    // Applies a saved state, or changes nothing when the data is unusable.
-    void loadState(const void* data, int sizeInBytes);
+    // Applies a saved state, or changes nothing when the data is unusable. A parameter given as
+    // `keep` stays as it is, whatever the state holds for it.
+    void loadState(const void* data, int sizeInBytes, const juce::RangedAudioParameter* keep = nullptr);
 
     static constexpr int maxUndoUnits = 30720;
     static constexpr int minUndoTransactions = 30;

@@ -87,10 +87,13 @@ TEST_P(BundleTest, ShowsItsIdentityAndSevenParametersEndingWithBypass)
     }
     else
     {
-        // LV2 parameters carry no order, and JUCE's wrapper adds the host's "Enabled" port.
+        // The parameters are control ports, and the host's Bypass is the "Enabled" port: no
+        // second bypass beside it.
         for (const auto& name : names)
             EXPECT_TRUE(listed.contains(name)) << name << " in " << listed.joinIntoString(", ");
-        EXPECT_EQ(listed.size(), 8) << listed.joinIntoString(", ");
+        EXPECT_EQ(listed.size(), 7) << listed.joinIntoString(", ");
+        ASSERT_NE(instance->getBypassParameter(), nullptr);
+        EXPECT_EQ(instance->getBypassParameter()->getName(100), "Bypass");
     }
 }
 
@@ -120,10 +123,12 @@ TEST_P(BundleTest, ImpulseComesBackAtTheDelay)
 {
     auto instance = load();
     ASSERT_NE(instance, nullptr);
-    setText(*instance, "Time", "10");
-    setText(*instance, "Mix", "100");
     instance->setPlayConfigDetails(2, 2, rate, block);
     instance->prepareToPlay(rate, block);
+    // Set once prepared: JUCE's LV2 hosting makes a new instance in prepareToPlay and sets its
+    // control ports from what the old one last ran with.
+    setText(*instance, "Time", "10");
+    setText(*instance, "Mix", "100");
 
     // Silent blocks first: LV2 delivers parameter changes with the audio, and the mix ramp
     // takes 30 ms to reach them.
@@ -158,11 +163,11 @@ TEST_P(BundleTest, SyncedTimeFollowsTheHostsTempoAndTurnsBackWhenUnsynced)
     ASSERT_NE(instance, nullptr);
     qo::tools::TempoPlayHead playHead(150.0);
     instance->setPlayHead(&playHead);
+    instance->setPlayConfigDetails(2, 2, rate, block);
+    instance->prepareToPlay(rate, block);
     setText(*instance, "Mix", "100");
     setText(*instance, "Feedback", "0");
     setText(*instance, "Time", "10");
-    instance->setPlayConfigDetails(2, 2, rate, block);
-    instance->prepareToPlay(rate, block);
 
     const auto firstEcho = [&](int blocks)
     {

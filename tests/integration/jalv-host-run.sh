@@ -1,7 +1,9 @@
 #!/bin/sh
 # The LV2 bundle in a real LV2 host: jalv, under a JACK server of this test's own with the dummy
 # driver (no sound card, no realtime rights, runs as root too). jalv lists the plug-in's presets,
-# applies one, processes for a couple of seconds and must exit cleanly when its input ends.
+# applies one, processes for a couple of seconds and must exit cleanly when its input ends. Its
+# controls are the plug-in's control ports: they show the plug-in's defaults from the start and
+# a preset's values after it, and take a value set by symbol, the enable switch among them.
 # Usage: jalv-host-run.sh <folder holding QoDelay.lv2> <plug-in URI>
 set -u
 folder=$1
@@ -18,7 +20,8 @@ if ! jack_wait --wait --timeout 10 >/dev/null; then
     exit 1
 fi
 
-{ sleep 0.5; echo presets; sleep 0.5; echo "preset $uri:preset10"; sleep 1.5; } |
+{ sleep 0.5; echo presets; sleep 0.5; echo "preset $uri:preset10"; sleep 0.5; echo "time = 1418";
+    echo "enabled = 0"; sleep 0.5; echo controls; sleep 0.5; } |
     LV2_PATH="$folder" timeout 30 jalv -n qodelay-test "$uri" >"$work/jalv.log" 2>&1
 status=$?
 cat "$work/jalv.log"
@@ -29,5 +32,21 @@ fi
 presets=$(grep -c "$uri:preset[0-9][0-9] (" "$work/jalv.log")
 if [ "$presets" -ne 19 ] || ! grep -q "$uri:preset01 (Default)" "$work/jalv.log"; then
     echo "FAILED: jalv lists $presets presets, not the 19 factory presets with Default"
+    exit 1
+fi
+# Default, then "Guitar - Dub Tape" (460 ms, feedback 68 %, tone 2.5 kHz, mix 35 %), then 1418 ms.
+controls=$(grep -E '^(> )*(time|feedback|tone|mix) = ' "$work/jalv.log" | sed 's/^\(> \)*//' | tr '\n' ' ')
+expected="time = 350.000000 feedback = 35.000000 tone = 8000.000000 mix = 25.000000 \
+time = 460.000000 feedback = 68.000000 tone = 2500.000000 mix = 35.000000 time = 1418.000000 \
+time = 1418.000000 feedback = 68.000000 tone = 2500.000000 mix = 35.000000 "
+if [ "$controls" != "$expected" ]; then
+    echo "FAILED: jalv's controls read"
+    echo "  $controls"
+    echo "instead of"
+    echo "  $expected"
+    exit 1
+fi
+if ! grep -q "enabled = 0.000000" "$work/jalv.log"; then
+    echo "FAILED: jalv did not take the enable switch"
     exit 1
 fi

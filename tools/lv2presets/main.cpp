@@ -1,7 +1,8 @@
 // Writes the factory presets into a built LV2 bundle as LV2 presets, so that LV2 hosts list
 // them in their own preset menus: presets.ttl holds each preset's parameter values, in the
-// parameters' own units, as the state the LV2 wrapper applies (see
-// cmake/patches/lv2-ttl-as-hosts-read-it.patch), and manifest.ttl gets an entry for each. The
+// parameters' own units, as the values of their control ports and as the state the LV2 wrapper
+// applies (see cmake/patches/lv2-ttl-as-hosts-read-it.patch and lv2-parameters-as-ports.patch),
+// and manifest.ttl gets an entry for each. The
 // build runs it right after JUCE has written the bundle's manifest, so the presets come from the
 // one factory preset table and nowhere else.
 //
@@ -69,6 +70,19 @@ int main(int argc, char** argv)
                      << "\ta pset:Preset ;\n"
                      << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
                      << "\trdfs:label " << quoted(preset.name) << " ;\n"
+                     << "\tlv2:port ";
+        // The port values are what a host sets its own controls to; the state holds the same
+        // values for hosts that restore only the plug-in's state.
+        bool first = true;
+        for (const auto& [id, value] : preset.values)
+        {
+            descriptions << (first ? "" : " , ") << "[\n"
+                         << "\t\tlv2:symbol " << quoted(id) << " ;\n"
+                         << "\t\tpset:value " << floatLiteral(value) << " ;\n"
+                         << "\t]";
+            first = false;
+        }
+        descriptions << " ;\n"
                      << "\tstate:state [\n";
         for (const auto& [id, value] : preset.values)
             descriptions << "\t\tplug:" << id << " " << floatLiteral(value) << " ;\n";
