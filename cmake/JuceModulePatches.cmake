@@ -24,6 +24,17 @@
 #   Wine, nothing after the first frame reached the screen and the thread retried every
 #   millisecond. Until a wait succeeds a window now invalidates at once, and the thread retries
 #   once a second (VSyncThread: run; HWNDComponentPeer: repaint).
+# - linux-x-errors-trapped.patch (juce_gui_basics): Xlib's error handler belongs to the process,
+#   and in a plug-in that is the host's; GTK's (Ardour's) ends the process on any error. JUCE's
+#   X requests on windows it does not own fail when those go first (the editor's window closed
+#   with its x: the focus check queried the tree of a window the host had just destroyed, and
+#   Ardour quit on the BadWindow). A scoped trap (X11ErrorHandling::ScopedErrorTrap) now drops
+#   the errors of JUCE's own connection and hands every other connection's to the handler before
+#   it, around the X event dispatch, which syncs before it ends so that the errors of what the
+#   events asked for arrive inside, and around the calls made from outside it that query
+#   windows or change them without a reply (isFocused, grabFocus, isParentWindowOf,
+#   findTopLevelWindowOf, getWindowBounds, contains, toFront, setVisible, destroyWindow, and the
+#   reading of paint completions).
 find_program(QO_PATCH patch REQUIRED)
 
 # Copies module into the build folder with each patch applied to the file named after it (pairs
@@ -74,4 +85,5 @@ qo_patch_juce_module(juce_events "${CMAKE_SOURCE_DIR}/cmake/patches/timer-thread
 qo_patch_juce_module(juce_gui_basics
                      "${CMAKE_SOURCE_DIR}/cmake/patches/linux-vblank-timer-sleeps.patch" "native/juce_linux_Windowing.cpp"
                      "${CMAKE_SOURCE_DIR}/cmake/patches/linux-vblank-timerfd-header.patch" "juce_gui_basics.cpp"
+                     "${CMAKE_SOURCE_DIR}/cmake/patches/linux-x-errors-trapped.patch" "native/x11/juce_linux_XWindowSystem.cpp"
                      "${CMAKE_SOURCE_DIR}/cmake/patches/win32-repaints-without-vblank.patch" "native/juce_win32_Windowing.cpp")
