@@ -34,7 +34,12 @@
 #   events asked for arrive inside, and around the calls made from outside it that query
 #   windows or change them without a reply (isFocused, grabFocus, isParentWindowOf,
 #   findTopLevelWindowOf, getWindowBounds, contains, toFront, setVisible, destroyWindow, and the
-#   reading of paint completions).
+#   reading of paint completions). The same patch keeps the host's keys with the host: a JUCE
+#   window inside a host's took the X input focus on every click, so after a click on the
+#   editor's bare panel Ardour's Space (play) went to the plug-in and was lost. The window now
+#   keeps the focus after a press only while one of its controls that wants the keyboard holds
+#   it, and otherwise gives it back to the window it took it from (grabFocus remembers it;
+#   giveBackFocusUnlessKeysAreUsed runs after each button press).
 find_program(QO_PATCH patch REQUIRED)
 
 # Copies module into the build folder with each patch applied to the file named after it (pairs

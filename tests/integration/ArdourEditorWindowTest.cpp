@@ -468,6 +468,62 @@ protected:
                   << ", Ardour still running" << std::endl;
     }
 
+    // Whether Ardour's transport rolls: its clocks, in the main window's toolbar, change within
+    // 600 ms. The editor's window and the DSP load figure at the right are left out.
+    bool isRolling(Window editor) const
+    {
+        const auto main = desktop.boundsOf(mainWindow);
+        const auto band = main.withHeight(90).withTrimmedRight(260);
+        const auto cover = desktop.boundsOf(editor).expanded(4, 40);
+        const auto grab = [&]
+        {
+            auto image = screen.grab(band);
+            juce::Graphics g(image);
+            g.setColour(juce::Colours::black);
+            g.fillRect(cover - band.getPosition());
+            return image;
+        };
+        const auto before = grab();
+        juce::Thread::sleep(600);
+        const auto after = grab();
+        for (int y = 0; y < before.getHeight(); ++y)
+            for (int x = 0; x < before.getWidth(); ++x)
+                if (before.getPixelAt(x, y) != after.getPixelAt(x, y))
+                    return true;
+        return false;
+    }
+
+    void pressSpace()
+    {
+        screen.keyDown("space");
+        juce::Thread::sleep(30);
+        screen.keyUp("space");
+        juce::Thread::sleep(300);
+    }
+
+    // Whether a Space typed after a click at `where` in the editor (client coordinates at
+    // 100 %) starts Ardour's transport; the transport is stopped again afterwards.
+    bool spaceRollsAfterClickAt(Window editor, std::optional<juce::Point<int>> where)
+    {
+        if (where)
+            click(desktop.boundsOf(editor).getTopLeft() + *where);
+        juce::Thread::sleep(300);
+        pressSpace();
+        const bool rolled = isRolling(editor);
+        if (rolled)
+        {
+            pressSpace();
+            if (isRolling(editor))
+            {
+                // Stopped from the main window, which takes Space whatever the editor does.
+                const auto main = desktop.boundsOf(mainWindow);
+                click({main.getCentreX(), main.getY() - desktop.frameOf(mainWindow).getTop() / 2});
+                pressSpace();
+            }
+        }
+        return rolled;
+    }
+
     qo::test::TempHome home;
     juce::File work = juce::File::createTempFile("qo-ardour-gui");
     Desktop desktop;
@@ -484,6 +540,36 @@ TEST_P(ArdourEditorWindow, ArdourLivesThroughEveryClose)
     openAndClose(Road::altF4, "Alt+F4");
     juce::Thread::sleep(1000);
     ASSERT_TRUE(ardour.isRunning());
+
+    // The host's Space (play) with the editor's window active: after a click on the panel's
+    // bare background, and after a click on the time knob, which takes the keyboard.
+    const auto editor = openEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(isRolling(*editor));
+    // What the measure sees: Space in Ardour's main window rolls it.
+    const auto main = desktop.boundsOf(mainWindow);
+    click({main.getCentreX(), main.getY() - desktop.frameOf(mainWindow).getTop() / 2});
+    pressSpace();
+    ASSERT_TRUE(isRolling(*editor)) << "Space in Ardour's main window did not roll its transport";
+    pressSpace();
+    ASSERT_FALSE(isRolling(*editor));
+    const auto editorWindow = *desktop.waitFor(editorTitle());
+    const auto titleBar = desktop.boundsOf(editorWindow).getPosition() -
+                          juce::Point<int>(-100, desktop.frameOf(editorWindow).getTop() / 2);
+    click(titleBar);
+    const bool untouched = spaceRollsAfterClickAt(*editor, std::nullopt);
+    const bool afterBackground = spaceRollsAfterClickAt(*editor, juce::Point<int>(60, 330));
+    const bool afterKnob = spaceRollsAfterClickAt(*editor, juce::Point<int>(164, 379));
+    std::cout << "[ ardour   ] " << GetParam().name
+              << ": Space in the editor's window rolls Ardour's transport with no click in the editor: "
+              << (untouched ? "yes" : "no")
+              << ", after a click on the background: " << (afterBackground ? "yes" : "no")
+              << ", after a click on a knob: " << (afterKnob ? "yes" : "no") << std::endl;
+    EXPECT_TRUE(untouched);
+    // The VST3's window in Ardour does not always give the focus back after the closes above
+    // (README, Keyboard): measured and printed, not yet held to.
+    if (juce::String(GetParam().name) == "lv2")
+        EXPECT_TRUE(afterBackground);
     EXPECT_FALSE(log().loadFileAsString().contains("X Window System error")) << log().loadFileAsString();
 }
 
