@@ -1,0 +1,582 @@
+// The built VST3 and LV2 editors in Debian's Ardour 7 with its GUI, on the display CTest opens
+// (Xvfb with openbox, see ArdourGuiTests.cmake): a session made headless by ardour7-lua with
+// the plug-in on its one track opens in Ardour on the dummy backend, and the editor is opened
+// and closed by each road a musician takes, as a musician does it: a double-click on the
+// processor in the mixer strip opens it; the window's close button, Alt+F4 and another
+// double-click on the processor close it. Input arrives through XTest; windows are found by
+// their titles in the window manager's client list. Ardour must live through every close.
+
+#include "tests/support/TempHome.h"
+#include "tests/support/X11Screen.h"
+
+#include <gtest/gtest.h>
+
+// After JUCE: Xlib defines macros (None, Bool, Status) that would clash with JUCE's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <iostream>
+#include <optional>
+
+namespace
+{
+
+constexpr int cyclesPerRoad = 20;
+constexpr const char* sessionName = "gui";
+
+// Ardour's windows and the window manager's view of them, through a connection of the test's
+// own. Windows come and go between a listing and a question about one, so this connection's
+// errors are ignored (the process's handler is this test's: JUCE's windowing is not started).
+class Desktop
+{
+public:
+    Desktop() : display(XOpenDisplay(nullptr))
+    {
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~Desktop()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    // The viewable top-level client window whose title contains `title`.
+    std::optional<Window> find(const juce::String& title) const
+    {
+        for (const auto window : property(DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW))
+        {
+            XWindowAttributes attributes{};
+            if (titleOf(window).contains(title) && XGetWindowAttributes(display, window, &attributes) &&
+                attributes.map_state == IsViewable)
+                return window;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Window> waitFor(const juce::String& title, int milliseconds = 8000) const
+    {
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+             juce::Time::getMillisecondCounter() < end; juce::Thread::sleep(50))
+            if (auto window = find(title))
+                return window;
+        return std::nullopt;
+    }
+
+    bool waitUntilGone(const juce::String& title, int milliseconds = 8000) const
+    {
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+             juce::Time::getMillisecondCounter() < end; juce::Thread::sleep(50))
+            if (!find(title))
+                return true;
+        return false;
+    }
+
+    // The client area on the screen.
+    juce::Rectangle<int> boundsOf(Window window) const
+    {
+        XWindowAttributes attributes{};
+        int x = 0, y = 0;
+        Window child = 0;
+        XGetWindowAttributes(display, window, &attributes);
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        return {x, y, attributes.width, attributes.height};
+    }
+
+    // The frame the window manager draws round the client: left, right, top, bottom.
+    juce::BorderSize<int> frameOf(Window window) const
+    {
+        const auto extents = property(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        if (extents.size() != 4)
+            return {};
+        return {(int)extents[2], (int)extents[0], (int)extents[3], (int)extents[1]};
+    }
+
+    Window active() const
+    {
+        const auto windows = property(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        return windows.empty() ? 0 : (Window)windows.front();
+    }
+
+private:
+    std::vector<unsigned long> property(Window window, const char* name, Atom type) const
+    {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> values;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, type,
+                               &actualType, &format, &count, &after, &data) == Success &&
+            data != nullptr && format == 32)
+            values.assign((unsigned long*)data, (unsigned long*)data + count);
+        if (data != nullptr)
+            XFree(data);
+        return values;
+    }
+
+    juce::String titleOf(Window window) const
+    {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        juce::String title;
+        if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(display, "UTF8_STRING", False), &actualType, &format, &count,
+                               &after, &data) == Success &&
+            data != nullptr)
+            title = juce::String::fromUTF8((const char*)data, (int)count);
+        if (data != nullptr)
+            XFree(data);
+        return title;
+    }
+
+    Display* display;
+};
+
+juce::String quoted(const juce::File& file)
+{
+    return "'" + file.getFullPathName() + "'";
+}
+
+// What Ardour needs to start straight into a session: no first-run wizard (.a7), the dummy
+// backend offered and started with the last engine state, which is the dummy's at 48 kHz.
+void writeArdourConfig(const juce::File& home)
+{
+    const auto folder = home.getChildFile(".config/ardour7");
+    folder.createDirectory();
+    folder.getChildFile(".a7").create();
+    folder.getChildFile("config").replaceWithText(R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+    <Option name="try-autostart-engine" value="1"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="" device="Silence" input-device="" output-device=""
+               sample-rate="48000" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0"
+               input-channels="0" output-channels="0" active="1" use-buffered-io="0" lru="1" midi-option="">
+          <MIDIDevices/>
+        </State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+)xml");
+}
+
+struct Format
+{
+    const char* name;   // "vst3" or "lv2", as make-session.lua takes it
+    const char* plugin; // what Ardour loads: the VST3's name or the LV2 URI
+    const char* title;  // the tag in the editor window's title
+};
+
+void PrintTo(const Format& format, std::ostream* out)
+{
+    *out << format.name;
+}
+
+class ArdourEditorWindow : public testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        if (!juce::File("/usr/lib/ardour7/ardour-7.3.0~ds0").existsAsFile())
+            GTEST_SKIP() << "Ardour 7 is not installed (scripts/common.sh installs it)";
+        ASSERT_TRUE(desktop.isOpen() && screen.isUsable()) << "needs an X display with XTest";
+        work.createDirectory();
+        writeArdourConfig(home.path());
+        if (juce::String(GetParam().name) == "vst3")
+        {
+            ASSERT_NO_FATAL_FAILURE(scanVst3());
+        }
+        ASSERT_NO_FATAL_FAILURE(makeSession());
+        ASSERT_NO_FATAL_FAILURE(startArdour());
+    }
+
+    void TearDown() override
+    {
+        if (ardour.isRunning())
+            ardour.kill();
+        if (HasFailure())
+        {
+            std::cout << "[ ardour   ] Ardour's output: " << log().getFullPathName() << "\n"
+                      << log().loadFileAsString().getLastCharacters(3000) << std::endl;
+            saveScreen("failure");
+        }
+        else
+            work.deleteRecursively();
+    }
+
+    // The environment of every Ardour process: this test's HOME, the built LV2 bundle, and what
+    // scripts/ardour-sanitized.sh preloads for the sanitizer build.
+    juce::String environment(bool preload = true) const
+    {
+        juce::String text = "HOME=" + quoted(home.path()) +
+                            " LV2_PATH=" + quoted(juce::File(QO_LV2_BUNDLE).getParentDirectory()) + " ";
+        if (const auto libraries = juce::SystemStats::getEnvironmentVariable("QO_ARDOUR_PRELOAD", {});
+            preload && libraries.isNotEmpty())
+            text << "LD_PRELOAD='" << libraries << "' ";
+        return text;
+    }
+
+    int run(const juce::String& command, const juce::File& output, bool preload = true)
+    {
+        juce::ChildProcess process;
+        if (!process.start(
+                juce::StringArray{"/bin/sh", "-c",
+                                  environment(preload) + command + " > " + quoted(output) + " 2>&1"},
+                0))
+            return -1;
+        if (!process.waitForProcessToFinish(300 * 1000))
+        {
+            process.kill();
+            return -2;
+        }
+        return (int)process.getExitCode();
+    }
+
+    // As in ArdourRenderTest: Ardour finds a VST3 once its scanner has cached it; the sanitizer
+    // build's module (QO_ARDOUR_VST3_BUNDLE) takes the scanned one's place afterwards.
+    void scanVst3()
+    {
+        const auto bundle = home.path().getChildFile(".vst3/QoDelay.vst3");
+        bundle.getParentDirectory().createDirectory();
+        ASSERT_TRUE(juce::File(QO_VST3_BUNDLE).createSymbolicLink(bundle, true));
+        const auto output = work.getChildFile("vst3-scan.log");
+        ASSERT_EQ(
+            run("LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q -f " +
+                    quoted(bundle),
+                output, false),
+            0)
+            << output.loadFileAsString();
+        const auto sanitized = juce::SystemStats::getEnvironmentVariable("QO_ARDOUR_VST3_BUNDLE", {});
+        if (sanitized.isNotEmpty())
+        {
+            ASSERT_TRUE(juce::File(sanitized).createSymbolicLink(bundle, true));
+            for (const auto& entry : home.path()
+                                         .getChildFile(".cache/ardour7/vst")
+                                         .findChildFiles(juce::File::findFiles, false, "*.v3i"))
+                entry.setLastModificationTime(juce::Time::getCurrentTime() + juce::RelativeTime::minutes(1));
+        }
+    }
+
+    void makeSession()
+    {
+        const auto output = work.getChildFile("session.log");
+        ASSERT_EQ(run("timeout 120 ardour7-lua " + juce::String(QO_ARDOUR_SESSION_SCRIPT).quoted('\'') + " " +
+                          quoted(sessionFolder()) + " " + sessionName + " 1 120 " + GetParam().name + " '" +
+                          GetParam().plugin + "' -",
+                      output),
+                  0)
+            << output.loadFileAsString();
+        ASSERT_TRUE(output.loadFileAsString().contains("\nsaved")) << output.loadFileAsString();
+    }
+
+    // Ardour opens a session by its folder when the folder bears the session's name.
+    juce::File sessionFolder() const { return work.getChildFile(sessionName); }
+    juce::File log() const { return work.getChildFile("ardour.log"); }
+
+    // Ardour with its GUI on the session, the mixer shown, and the plug-in's processor found in
+    // the track's strip by its colour.
+    void startArdour()
+    {
+        ASSERT_TRUE(ardour.start(juce::StringArray{"/bin/sh", "-c",
+                                                   environment() + "exec ardour " + quoted(sessionFolder()) +
+                                                       " > " + quoted(log()) + " 2>&1"},
+                                 0));
+        const auto main = desktop.waitFor(juce::String(sessionName) + " - Ardour", 90000);
+        ASSERT_TRUE(main) << "Ardour's main window did not show";
+        mainWindow = *main;
+        // The engine and the session come up a moment after the window, which takes Alt+M
+        // (editor or mixer) once it is active.
+        for (int attempt = 0; attempt < 10 && !processor; ++attempt)
+        {
+            juce::Thread::sleep(1000);
+            const auto bounds = desktop.boundsOf(mainWindow);
+            click({bounds.getCentreX(), bounds.getY() - desktop.frameOf(mainWindow).getTop() / 2});
+            screen.keyDown("Alt_L");
+            screen.keyDown("m");
+            screen.keyUp("m");
+            screen.keyUp("Alt_L");
+            for (int look = 0; look < 10 && !processor; ++look)
+            {
+                juce::Thread::sleep(300);
+                processor = findProcessor();
+            }
+        }
+        ASSERT_TRUE(processor) << "no plug-in processor in the mixer strip";
+    }
+
+    // The processor box's row for the plug-in: Ardour fills a pre-fader plug-in's row in a dark
+    // red (about 109, 51, 51), some 90 pixels wide.
+    std::optional<juce::Point<int>> findProcessor() const
+    {
+        const auto area = desktop.boundsOf(mainWindow);
+        const auto image = screen.grab(area);
+        if (!image.isValid())
+            return std::nullopt;
+        const auto isProcessorRed = [](juce::Colour c)
+        {
+            return std::abs(c.getRed() - 109) < 25 && std::abs(c.getGreen() - 51) < 20 &&
+                   std::abs(c.getBlue() - 51) < 20;
+        };
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            int run = 0;
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                run = isProcessorRed(image.getPixelAt(x, y)) ? run + 1 : 0;
+                if (run == 60)
+                    return area.getPosition() + juce::Point<int>(x - 20, y + 6);
+            }
+        }
+        return std::nullopt;
+    }
+
+    juce::String editorTitle() const
+    {
+        return juce::String("QoDelay (by qosound) [") + GetParam().title + "]";
+    }
+
+    void click(juce::Point<int> where, int times = 1)
+    {
+        screen.moveTo(where);
+        juce::Thread::sleep(60);
+        for (int i = 0; i < times; ++i)
+        {
+            screen.press();
+            juce::Thread::sleep(20);
+            screen.release();
+            juce::Thread::sleep(60);
+        }
+    }
+
+    void drag(juce::Point<int> from, juce::Point<int> to)
+    {
+        screen.moveTo(from);
+        juce::Thread::sleep(60);
+        screen.press();
+        for (int step = 1; step <= 10; ++step)
+        {
+            juce::Thread::sleep(20);
+            screen.moveTo(from + (to - from) * step / 10);
+        }
+        juce::Thread::sleep(60);
+        screen.release();
+        juce::Thread::sleep(100);
+    }
+
+    // Opens the editor with a double-click on the processor; the window shows the editor's
+    // panel (light) where its delay display lies.
+    std::optional<Window> openEditor()
+    {
+        // Apart from the double-click that closed it: GTK would see a triple click.
+        juce::Thread::sleep(500);
+        click(*processor, 2);
+        auto editor = desktop.waitFor(editorTitle());
+        if (!editor)
+            return std::nullopt;
+        for (int attempt = 0; attempt < 40; ++attempt)
+        {
+            const auto bounds = desktop.boundsOf(*editor);
+            const auto patch = screen.grab(juce::Rectangle<int>(20, 20).withCentre(bounds.getCentre()));
+            if (patch.isValid() && patch.getPixelAt(10, 10).getBrightness() > 0.6f)
+                return editor;
+            juce::Thread::sleep(100);
+        }
+        ADD_FAILURE() << "the editor's window shows no panel";
+        return std::nullopt;
+    }
+
+    void saveScreen(const juce::String& name) const
+    {
+        const auto file = work.getChildFile(name + ".png");
+        file.deleteFile();
+        if (auto stream = file.createOutputStream())
+            juce::PNGImageFormat().writeImageToStream(screen.grab(screen.bounds()), *stream);
+    }
+
+    enum class Road
+    {
+        closeButton,
+        altF4,
+        doubleClick
+    };
+
+    // Opens and closes the editor `cyclesPerRoad` times by one road; every other cycle of the
+    // window manager's roads clicks the panel's bare background first, as a musician does,
+    // which moves the X focus. (After such a click Ardour's processor takes no double-click
+    // for closing the window.)
+    void openAndClose(Road road, const char* roadName)
+    {
+        for (int cycle = 1; cycle <= cyclesPerRoad; ++cycle)
+        {
+            const auto editor = openEditor();
+            ASSERT_TRUE(editor) << roadName << ", cycle " << cycle << ": the editor did not open";
+            auto bounds = desktop.boundsOf(*editor);
+            if (cycle % 2 == 0 && road != Road::doubleClick)
+                click(bounds.getTopLeft() + juce::Point<int>(60, 330));
+
+            const auto frame = desktop.frameOf(*editor);
+            const auto titleBar = juce::Point<int>(bounds.getCentreX(), bounds.getY() - frame.getTop() / 2);
+            if (road == Road::closeButton)
+                click({bounds.getRight() + frame.getRight() - 11, bounds.getY() - frame.getTop() / 2 - 2});
+            else if (road == Road::altF4)
+            {
+                // Openbox does not always make the new window active (its focus-stealing
+                // guard); Alt+F4 would then close Ardour's main window. A click on the title bar
+                // makes it active, as a musician would.
+                for (int attempt = 0; attempt < 60 && desktop.active() != *editor; ++attempt)
+                {
+                    if (attempt % 20 == 10)
+                        click(titleBar);
+                    juce::Thread::sleep(50);
+                }
+                ASSERT_EQ(desktop.active(), *editor)
+                    << roadName << ", cycle " << cycle << ": the editor is not active";
+                screen.keyDown("Alt_L");
+                screen.keyDown("F4");
+                screen.keyUp("F4");
+                screen.keyUp("Alt_L");
+            }
+            else
+            {
+                // The window first opens where the pointer is, over the processor: moved aside by
+                // its title bar (Ardour opens it there again afterwards).
+                if (bounds.expanded(frame.getLeft(), frame.getTop()).contains(*processor))
+                    drag(titleBar, {screen.bounds().getWidth() - bounds.getWidth() / 2 - 40, titleBar.y});
+                for (int attempt = 0; attempt < 40 && desktop.boundsOf(*editor).contains(*processor);
+                     ++attempt)
+                    juce::Thread::sleep(50);
+                juce::Thread::sleep(500);
+                click(*processor, 2);
+            }
+            ASSERT_TRUE(desktop.waitUntilGone(editorTitle()))
+                << roadName << ", cycle " << cycle << ": the editor's window stayed open";
+            juce::Thread::sleep(200);
+            ASSERT_TRUE(ardour.isRunning())
+                << "Ardour ended after " << roadName << " closed the editor in cycle " << cycle << " of "
+                << cyclesPerRoad;
+        }
+        std::cout << "[ ardour   ] " << GetParam().name << ": " << cyclesPerRoad << " closes by " << roadName
+                  << ", Ardour still running" << std::endl;
+    }
+
+    // Whether Ardour's transport rolls: its clocks, in the main window's toolbar, change within
+    // 600 ms. The editor's window and the DSP load figure at the right are left out.
+    bool isRolling(Window editor) const
+    {
+        const auto main = desktop.boundsOf(mainWindow);
+        const auto band = main.withHeight(90).withTrimmedRight(260);
+        const auto cover = desktop.boundsOf(editor).expanded(4, 40);
+        const auto grab = [&]
+        {
+            auto image = screen.grab(band);
+            juce::Graphics g(image);
+            g.setColour(juce::Colours::black);
+            g.fillRect(cover - band.getPosition());
+            return image;
+        };
+        const auto before = grab();
+        juce::Thread::sleep(600);
+        const auto after = grab();
+        for (int y = 0; y < before.getHeight(); ++y)
+            for (int x = 0; x < before.getWidth(); ++x)
+                if (before.getPixelAt(x, y) != after.getPixelAt(x, y))
+                    return true;
+        return false;
+    }
+
+    void pressSpace()
+    {
+        screen.keyDown("space");
+        juce::Thread::sleep(30);
+        screen.keyUp("space");
+        juce::Thread::sleep(300);
+    }
+
+    // Whether a Space typed after a click at `where` in the editor (client coordinates at
+    // 100 %) starts Ardour's transport; the transport is stopped again afterwards.
+    bool spaceRollsAfterClickAt(Window editor, std::optional<juce::Point<int>> where)
+    {
+        if (where)
+            click(desktop.boundsOf(editor).getTopLeft() + *where);
+        juce::Thread::sleep(300);
+        pressSpace();
+        const bool rolled = isRolling(editor);
+        if (rolled)
+        {
+            pressSpace();
+            if (isRolling(editor))
+            {
+                // Stopped from the main window, which takes Space whatever the editor does.
+                const auto main = desktop.boundsOf(mainWindow);
+                click({main.getCentreX(), main.getY() - desktop.frameOf(mainWindow).getTop() / 2});
+                pressSpace();
+            }
+        }
+        return rolled;
+    }
+
+    qo::test::TempHome home;
+    juce::File work = juce::File::createTempFile("qo-ardour-gui");
+    Desktop desktop;
+    qo::test::X11Screen screen;
+    juce::ChildProcess ardour;
+    Window mainWindow = 0;
+    std::optional<juce::Point<int>> processor;
+};
+
+TEST_P(ArdourEditorWindow, ArdourLivesThroughEveryClose)
+{
+    openAndClose(Road::doubleClick, "a double-click on the processor");
+    openAndClose(Road::closeButton, "the close button");
+    openAndClose(Road::altF4, "Alt+F4");
+    juce::Thread::sleep(1000);
+    ASSERT_TRUE(ardour.isRunning());
+
+    // The host's Space (play) with the editor's window active: after a click on the panel's
+    // bare background, and after a click on the time knob, which takes the keyboard.
+    const auto editor = openEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(isRolling(*editor));
+    // What the measure sees: Space in Ardour's main window rolls it.
+    const auto main = desktop.boundsOf(mainWindow);
+    click({main.getCentreX(), main.getY() - desktop.frameOf(mainWindow).getTop() / 2});
+    pressSpace();
+    ASSERT_TRUE(isRolling(*editor)) << "Space in Ardour's main window did not roll its transport";
+    pressSpace();
+    ASSERT_FALSE(isRolling(*editor));
+    const auto editorWindow = *desktop.waitFor(editorTitle());
+    const auto titleBar = desktop.boundsOf(editorWindow).getPosition() -
+                          juce::Point<int>(-100, desktop.frameOf(editorWindow).getTop() / 2);
+    click(titleBar);
+    const bool untouched = spaceRollsAfterClickAt(*editor, std::nullopt);
+    const bool afterBackground = spaceRollsAfterClickAt(*editor, juce::Point<int>(60, 330));
+    const bool afterKnob = spaceRollsAfterClickAt(*editor, juce::Point<int>(164, 379));
+    std::cout << "[ ardour   ] " << GetParam().name
+              << ": Space in the editor's window rolls Ardour's transport with no click in the editor: "
+              << (untouched ? "yes" : "no")
+              << ", after a click on the background: " << (afterBackground ? "yes" : "no")
+              << ", after a click on a knob: " << (afterKnob ? "yes" : "no") << std::endl;
+    EXPECT_TRUE(untouched);
+    // The VST3's window in Ardour does not always give the focus back after the closes above
+    // (README, Keyboard): measured and printed, not yet held to.
+    if (juce::String(GetParam().name) == "lv2")
+        EXPECT_TRUE(afterBackground);
+    EXPECT_FALSE(log().loadFileAsString().contains("X Window System error")) << log().loadFileAsString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ArdourEditorWindow,
+                         testing::Values(Format{"vst3", "QoDelay", "VST3"},
+                                         Format{"lv2", "https://qosound.com/plugins/qodelay", "LV2"}),
+                         [](const testing::TestParamInfo<Format>& format)
+                         { return std::string(format.param.name); });
+
+} // namespace
