@@ -24,6 +24,13 @@
 #   Wine, nothing after the first frame reached the screen and the thread retried every
 #   millisecond. Until a wait succeeds a window now invalidates at once, and the thread retries
 #   once a second (VSyncThread: run; HWNDComponentPeer: repaint).
+# - focus-gain-keeps-newer-focus.patch (juce_gui_basics): a window that got the system's focus
+#   back handed the keyboard to the component that held it when the window lost it, even when a
+#   press inside the window had given it to another since. Window managers and embedding hosts
+#   move the system's focus away and back round every press in a plug-in's window, so after a
+#   click on one knob the next click on another, or on a text field, left the keys with the
+#   first. A component of the window that holds the focus when it comes back now keeps it
+#   (ComponentPeer: handleFocusGain).
 find_program(QO_PATCH patch REQUIRED)
 
 # Copies module into the build folder with each patch applied to the file named after it (pairs
@@ -74,4 +81,5 @@ qo_patch_juce_module(juce_events "${CMAKE_SOURCE_DIR}/cmake/patches/timer-thread
 qo_patch_juce_module(juce_gui_basics
                      "${CMAKE_SOURCE_DIR}/cmake/patches/linux-vblank-timer-sleeps.patch" "native/juce_linux_Windowing.cpp"
                      "${CMAKE_SOURCE_DIR}/cmake/patches/linux-vblank-timerfd-header.patch" "juce_gui_basics.cpp"
-                     "${CMAKE_SOURCE_DIR}/cmake/patches/win32-repaints-without-vblank.patch" "native/juce_win32_Windowing.cpp")
+                     "${CMAKE_SOURCE_DIR}/cmake/patches/win32-repaints-without-vblank.patch" "native/juce_win32_Windowing.cpp"
+                     "${CMAKE_SOURCE_DIR}/cmake/patches/focus-gain-keeps-newer-focus.patch" "windows/juce_ComponentPeer.cpp")
