@@ -25,9 +25,11 @@ qo_use_host(qodelay-editor-window-tests)
 target_link_libraries(qodelay-editor-window-tests PRIVATE GTest::gtest X11::X11 X11::Xtst)
 target_compile_definitions(qodelay-editor-window-tests PRIVATE
     QO_VST3_BUNDLE="${QO_VST3_BUNDLE}"
+    QO_LV2_BUNDLE="${QO_LV2_BUNDLE}"
+    QO_LV2_URI="${QO_LV2_URI}"
     QO_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets"
     QO_SHOT_DIR="${CMAKE_BINARY_DIR}/editor-window-shots")
-add_dependencies(qodelay-editor-window-tests QoDelay_VST3)
+add_dependencies(qodelay-editor-window-tests QoDelay_VST3 QoDelay_LV2)
 
 find_program(QO_XVFB_RUN xvfb-run)
 find_program(QO_OPENBOX openbox)

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         EditorWindow::SetUp();
-        ASSERT_NO_FATAL_FAILURE(loadAndOpen(instance, editor));
+        ASSERT_NO_FATAL_FAILURE(loadAndOpen(instance, editor, lv2));
         pumpMessages(300);
     }
 
@@ -95,6 +95,13 @@ protected:
     }
 
     juce::String text(const char* name) { return parameterNamed(*instance, name)->getCurrentValueAsText(); }
+    // The text the host shows for a typed value (the LV2 shows values without their units).
+    juce::String shown(const char* name, const char* typed)
+    {
+        auto* parameter = parameterNamed(*instance, name);
+        return parameter->getText(parameter->getValueForText(typed), 64);
+    }
+
     // A parameter's text at a normalised value, as the host shows it.
     juce::String textAt(const char* name, float normalised)
     {
@@ -183,8 +190,45 @@ protected:
                std::abs(c.getBlue() - accent.getBlue()) < 30;
     }
 
+    // Clicks a knob, another, a toggle and a header button, each taking the keys from the
+    // control clicked before.
+    void clickAfterClick();
+
+    bool lv2 = false;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+// The same editor as an LV2, through JUCE's LV2 hosting, which hears the plug-in's parameter
+// changes from the blocks it runs: here, a block every 10 ms on the message thread.
+class EditorKeyboardWindowLv2 : public EditorKeyboardWindow, private juce::Timer
+{
+protected:
+    EditorKeyboardWindowLv2() { lv2 = true; }
+
+    void SetUp() override
+    {
+        EditorKeyboardWindow::SetUp();
+        startTimer(10);
+    }
+
+    void TearDown() override
+    {
+        stopTimer();
+        EditorKeyboardWindow::TearDown();
+    }
+
+private:
+    void timerCallback() override
+    {
+        if (instance == nullptr)
+            return;
+        buffer.clear();
+        instance->processBlock(buffer, midi);
+    }
+
+    juce::AudioBuffer<float> buffer{2, block};
+    juce::MidiBuffer midi;
 };
 
 // Around the sync selector, where its ring runs, in layout units.
@@ -323,18 +367,18 @@ LayoutBox valueStrip(float knobX)
 }
 } // namespace
 
-TEST_F(EditorKeyboardWindow, EachClickTakesTheKeysFromTheControlClickedBefore)
+void EditorKeyboardWindow::clickAfterClick()
 {
     clickAt(at(timeX, knobY));
     key("Up");
-    ASSERT_TRUE(becomes("Time", "351 ms"));
+    ASSERT_TRUE(becomes("Time", shown("Time", "351")));
 
     clickAt(at(feedbackX, knobY));
     key("Up");
-    EXPECT_TRUE(becomes("Feedback", "36 %"));
+    EXPECT_TRUE(becomes("Feedback", shown("Feedback", "36")));
     key("End");
     EXPECT_TRUE(becomes("Feedback", textAt("Feedback", 1.0f)));
-    EXPECT_EQ(text("Time"), "351 ms") << "the knob clicked first kept the keys";
+    EXPECT_EQ(text("Time"), shown("Time", "351")) << "the knob clicked first kept the keys";
     const auto clicked = grabWindow(*editor);
     EXPECT_LT(ringPixels(clicked, feedbackX), 20) << "a click gives no ring";
     EXPECT_LT(ringPixels(clicked, timeX), 20);
@@ -345,7 +389,7 @@ TEST_F(EditorKeyboardWindow, EachClickTakesTheKeysFromTheControlClickedBefore)
     ASSERT_NE(dragged, textAt("Tone", parameterNamed(*instance, "Tone")->getDefaultValue()));
     clickAt(at(timeX, knobY));
     key("Down");
-    EXPECT_TRUE(becomes("Time", "350 ms"));
+    EXPECT_TRUE(becomes("Time", shown("Time", "350")));
     EXPECT_EQ(text("Tone"), dragged);
 
     // A toggle and a header button take the keys too: Space presses the one clicked last.
@@ -371,7 +415,17 @@ TEST_F(EditorKeyboardWindow, EachClickTakesTheKeysFromTheControlClickedBefore)
         false))
         << "Space on the help button clicked last turns help off";
     EXPECT_EQ(text("Ping-Pong"), textAt("Ping-Pong", 0.0f));
-    EXPECT_EQ(text("Time"), "350 ms");
+    EXPECT_EQ(text("Time"), shown("Time", "350"));
+}
+
+TEST_F(EditorKeyboardWindow, EachClickTakesTheKeysFromTheControlClickedBefore)
+{
+    clickAfterClick();
+}
+
+TEST_F(EditorKeyboardWindowLv2, EachClickTakesTheKeysFromTheControlClickedBefore)
+{
+    clickAfterClick();
 }
 
 TEST_F(EditorKeyboardWindow, AfterAKnobDragAClickedValueFieldTakesTheTypedValue)
