@@ -1,6 +1,7 @@
 # The built VST3's (and LV2's) editor in a real window on Linux: the test program hosts the
 # bundle, reads the screen back from the X server and clicks and drags through XTest, on a virtual display (Xvfb)
 # with a window manager (openbox: without one, JUCE 7.0.5's windows die on a BadAtom X error).
+# One keyboard journey runs on the built LV2 as well, through JUCE's LV2 hosting.
 # The address-sanitizer build runs it too, with JUCE's assertions live and leak checking off
 # (Sanitizers.cmake).
 if(WIN32 OR QO_SANITIZE STREQUAL "thread")

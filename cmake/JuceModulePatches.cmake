@@ -54,6 +54,7 @@ qo_patch_juce_module(juce_gui_basics
                      "${CMAKE_SOURCE_DIR}/cmake/patches/linux-vblank-timer-sleeps.patch" "native/juce_linux_Windowing.cpp"
                      "${CMAKE_SOURCE_DIR}/cmake/patches/linux-vblank-timerfd-header.patch" "juce_gui_basics.cpp"
                      "${CMAKE_SOURCE_DIR}/cmake/patches/linux-x-errors-trapped.patch" "native/x11/juce_linux_XWindowSystem.cpp"
-                     "${CMAKE_SOURCE_DIR}/cmake/patches/win32-repaints-without-vblank.patch" "native/juce_win32_Windowing.cpp")
+                     "${CMAKE_SOURCE_DIR}/cmake/patches/win32-repaints-without-vblank.patch" "native/juce_win32_Windowing.cpp"
+                     "${CMAKE_SOURCE_DIR}/cmake/patches/focus-gain-keeps-newer-focus.patch" "windows/juce_ComponentPeer.cpp")
 qo_patch_juce_module(juce_audio_devices
                      "${CMAKE_SOURCE_DIR}/cmake/patches/jack-audio-ports-only.patch" "native/juce_linux_JackAudio.cpp")

@@ -7,7 +7,6 @@ void ButtonKeys::attach(juce::Button& button)
 {
     static ButtonKeys keys;
     button.setWantsKeyboardFocus(true);
-    button.setMouseClickGrabsKeyboardFocus(false);
     button.addKeyListener(&keys);
 }
 

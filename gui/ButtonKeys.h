@@ -5,9 +5,8 @@
 namespace qo::gui
 {
 
-// Space and Enter press a button that holds the keyboard focus, which it gets by Tab only: a
-// click leaves the keyboard where it was, since a mouse user's next Space is the host's
-// transport, not another press of the button.
+// Space and Enter press a button that holds the keyboard focus, which it gets by a click or by
+// Tab; every other key goes on to the host.
 class ButtonKeys : public juce::KeyListener
 {
 public:

@@ -346,18 +346,19 @@ void EditorShell::mouseDown(const juce::MouseEvent& event)
     if (presetPanel.isVisible() && !inside(presetPanel) && !inside(headerBar))
         presetPanel.setVisible(false);
 
-    // A press on the background or on a button leaves the keyboard to the host; one on a
-    // control that took the keyboard, or in the preset panel, keeps it there.
+    // The press decides where the keys go: to the control under it that takes them (JUCE
+    // handed them over with the press), or, on the photograph's bare parts, to the host. A
+    // press on the preset panel's own background leaves them where they are.
     focusByKey = false;
     focusRing.follow(nullptr, false);
     keysTakenFrom = nullptr;
+    for (auto* c = pressed; c != nullptr && c != this; c = c->getParentComponent())
+        if (c->getWantsKeyboardFocus())
+            return;
     if (inside(presetPanel))
         return;
-    for (auto* c = pressed; c != nullptr && c != this; c = c->getParentComponent())
-        if (c->hasKeyboardFocus(false))
-            return;
-    // The window may have lost the X focus round the press; JUCE then holds on to the control
-    // it will hand the focus back to.
+    // The window may have lost the system's focus round the press; JUCE then holds on to the
+    // control it will hand the keys back to.
     auto* focused = getCurrentlyFocusedComponent();
     if (focused == nullptr && getPeer() != nullptr)
         focused = getPeer()->getLastFocusedSubcomponent();
@@ -388,11 +389,14 @@ bool EditorShell::keyPressed(const juce::KeyPress& key)
     return true;
 }
 
-void EditorShell::focusOfChildComponentChanged(FocusChangeType)
+void EditorShell::focusOfChildComponentChanged(FocusChangeType cause)
 {
-    // When its window gets the focus back, JUCE hands it to the control that held it when the
-    // window lost it, even if a press on the background took the keys from it since: the
-    // control gives them up again at once, before a key can reach it.
+    // When its window gets the system's focus back, JUCE hands the keys to the control that
+    // held them when the window lost it, even if a press on the background took them from it
+    // since: the control gives them up again at once, before a key can reach it. A press or
+    // Tab that reaches the same control again is the user's choice and stands.
+    if (cause != focusChangedDirectly)
+        return;
     auto* focused = getCurrentlyFocusedComponent();
     if (focused != nullptr && focused == keysTakenFrom.getComponent())
         focused->giveAwayKeyboardFocus();

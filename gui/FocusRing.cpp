@@ -1,6 +1,7 @@
 #include "gui/FocusRing.h"
 
 #include "gui/Knob.h"
+#include "gui/PopupSelector.h"
 
 namespace qo::gui
 {
@@ -13,6 +14,8 @@ FocusRing::FocusRing(const Theme& t) : theme(t)
 
 void FocusRing::follow(juce::Component* focused, bool show)
 {
+    if (auto* list = dynamic_cast<PopupSelector::ListOverlay*>(focused))
+        focused = list->getOwner();
     auto* parent = getParentComponent();
     if (focused == nullptr || !show || parent == nullptr || !parent->isParentOf(focused) ||
         dynamic_cast<juce::TextEditor*>(focused) != nullptr)

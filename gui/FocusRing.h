@@ -8,7 +8,8 @@ namespace qo::gui
 {
 
 // Outlines the control that holds the keyboard focus, in the theme's accent colour, when the
-// focus came by key; a click gives no ring, and a text field draws its own caret instead. It
+// focus came by key; a click gives no ring, and a text field draws its own caret instead. While
+// a selector's open list holds the keys, the ring stays on the selector. It
 // lies over the content root, is only as large as the outline and takes no clicks, so it costs
 // nothing while no control holds the focus.
 class FocusRing : public juce::Component

@@ -36,6 +36,7 @@ public:
         int getScroll() const { return scroll; }
         int getMaxScroll() const { return maxScroll; }
         int getHoverIndex() const { return hoverIndex; }
+        PopupSelector* getOwner() const { return owner.getComponent(); }
 
         void mouseMove(const juce::MouseEvent&) override;
         void mouseUp(const juce::MouseEvent&) override;

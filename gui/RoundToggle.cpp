@@ -31,7 +31,6 @@ RoundToggle::RoundToggle(core::StateManager& state, const juce::String& paramete
             nullptr);
         attachment->sendInitialUpdate();
         setWantsKeyboardFocus(true);
-        setMouseClickGrabsKeyboardFocus(false);
     }
     else
     {

@@ -13,8 +13,7 @@ namespace qo::gui
 
 // A round icon button bound to an on/off parameter: on above one half, writes 0 or 1 on
 // release. A skin that shows the button in its artwork lets it draw nothing and keeps only
-// its round click area. Tabbed into, Space or Enter switches it; a click leaves the keyboard
-// to the host.
+// its round click area. Clicked or tabbed into, Space or Enter switches it.
 class RoundToggle : public juce::Component
 {
 public:

@@ -200,7 +200,7 @@ TEST_F(Toggles, SpaceAndEnterSwitchAFocusedToggleAndOtherKeysGoToTheHost)
     using K = juce::KeyPress;
     RoundToggle power(state(), "bypass", RoundToggle::Icon::Power, theme, {});
     EXPECT_TRUE(power.getWantsKeyboardFocus());
-    EXPECT_FALSE(power.getMouseClickGrabsKeyboardFocus()) << "a click leaves the keys to the host";
+    EXPECT_TRUE(power.getMouseClickGrabsKeyboardFocus()) << "a click gives it the keys";
     EXPECT_TRUE(power.keyPressed(K(K::spaceKey)));
     EXPECT_TRUE(power.isOn());
     EXPECT_TRUE(power.keyPressed(K(K::returnKey)));
@@ -211,7 +211,7 @@ TEST_F(Toggles, SpaceAndEnterSwitchAFocusedToggleAndOtherKeysGoToTheHost)
 
     // A toggle button takes Space through the kit's key listener, as one undo step.
     Toggle pingpong(state(), "pingpong", "ping-pong", {});
-    EXPECT_FALSE(pingpong.getMouseClickGrabsKeyboardFocus());
+    EXPECT_TRUE(pingpong.getMouseClickGrabsKeyboardFocus());
     qo::gui::ButtonKeys keys;
     EXPECT_FALSE(keys.keyPressed(K('a'), &pingpong));
     EXPECT_TRUE(keys.keyPressed(K(K::spaceKey), &pingpong));

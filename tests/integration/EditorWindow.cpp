@@ -243,10 +243,19 @@ std::unique_ptr<juce::AudioPluginInstance> EditorWindow::load()
     return instance;
 }
 
-void EditorWindow::loadAndOpen(std::unique_ptr<juce::AudioPluginInstance>& instance,
-                               std::unique_ptr<juce::AudioProcessorEditor>& editor)
+std::unique_ptr<juce::AudioPluginInstance> EditorWindow::loadLv2()
 {
-    instance = load();
+    juce::String error;
+    auto instance =
+        host.loadLv2(juce::File(QO_LV2_BUNDLE).getParentDirectory(), QO_LV2_URI, rate, block, error);
+    EXPECT_NE(instance, nullptr) << error;
+    return instance;
+}
+
+void EditorWindow::loadAndOpen(std::unique_ptr<juce::AudioPluginInstance>& instance,
+                               std::unique_ptr<juce::AudioProcessorEditor>& editor, bool lv2)
+{
+    instance = lv2 ? loadLv2() : load();
     ASSERT_NE(instance, nullptr);
     editor = open(*instance);
     ASSERT_NE(editor, nullptr);

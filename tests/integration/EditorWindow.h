@@ -148,9 +148,11 @@ protected:
     void SetUp() override;
 
     std::unique_ptr<juce::AudioPluginInstance> load();
-    // Both of the above for a fixture's SetUp: fails the test when either fails.
+    // The LV2 bundle, through JUCE's LV2 hosting.
+    std::unique_ptr<juce::AudioPluginInstance> loadLv2();
+    // Loading and opening for a fixture's SetUp: fails the test when either fails.
     void loadAndOpen(std::unique_ptr<juce::AudioPluginInstance>& instance,
-                     std::unique_ptr<juce::AudioProcessorEditor>& editor);
+                     std::unique_ptr<juce::AudioProcessorEditor>& editor, bool lv2 = false);
 
     // The instance's editor in a top-level window of its own, shown and mapped.
     std::unique_ptr<juce::AudioProcessorEditor> open(juce::AudioPluginInstance& instance,

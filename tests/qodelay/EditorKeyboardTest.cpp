@@ -139,3 +139,22 @@ TEST_F(EditorKeyboardTest, TheFocusRingOutlinesAKnobInTheAccentColourAtEveryScal
     ring.follow(chip->getEditor(), true);
     EXPECT_FALSE(ring.isVisible()) << "a text field shows its caret instead";
 }
+
+TEST_F(EditorKeyboardTest, WhileTheSyncListHoldsTheKeysTheRingMarksTheSelector)
+{
+    auto& ring = shell.getFocusRing();
+    auto& root = shell.getRoot();
+    auto* sync = qo::test::findChild<qo::gui::PopupSelector>(shell.getBody());
+    ASSERT_NE(sync, nullptr);
+    sync->openList();
+    auto* list = sync->getList();
+    ASSERT_NE(list, nullptr);
+
+    ring.follow(list, true);
+    ASSERT_TRUE(ring.isVisible());
+    EXPECT_EQ(ring.getTarget(), sync);
+    const auto selector = root.getLocalArea(sync, sync->getLocalBounds());
+    EXPECT_TRUE(ring.getBounds().contains(selector));
+    EXPECT_FALSE(ring.getBounds().intersects(list->getBounds().reduced(8)));
+    sync->closeList();
+}

@@ -110,6 +110,12 @@ void X11Screen::release(int button) const
     XSync(connection->display, False);
 }
 
+void X11Screen::focusRoot() const
+{
+    XSetInputFocus(connection->display, None, RevertToNone, CurrentTime);
+    XSync(connection->display, False);
+}
+
 void X11Screen::keyDown(const char* keysymName) const
 {
     const auto code = XKeysymToKeycode(connection->display, XStringToKeysym(keysymName));

@@ -30,6 +30,9 @@ public:
     void moveTo(juce::Point<int> position) const;
     void press(int button = 1) const;
     void release(int button = 1) const;
+    // Moves the keyboard focus off every application's window, as a host does that keeps the
+    // focus in a window of its own after a press in the plug-in's.
+    void focusRoot() const;
     // A key by its X keysym name ("Shift_L", "Return", "comma", "k").
     void keyDown(const char* keysymName) const;
     void keyUp(const char* keysymName) const;

@@ -257,6 +257,59 @@ TEST_F(EditorWindow, AKnobDragChangesTheHostsParameterAndTheScreen)
     EXPECT_GT(differingPixels(before, screenPixels(knob)), 200u);
 }
 
+TEST_F(EditorWindow, EachClickTakesTheKeysFromTheControlClickedBefore)
+{
+    const auto text = [&](const char* name)
+    { return parameterNamed(*instance, name)->getCurrentValueAsText(); };
+    const auto becomes = [&](const char* name, const juce::String& wanted)
+    {
+        for (int i = 0; i < 60 && text(name) != wanted; ++i)
+            pumpMessages(50);
+        return text(name) == wanted;
+    };
+    const auto press = [&](WORD virtualKey)
+    {
+        key(virtualKey, true);
+        key(virtualKey, false);
+        pumpMessages(150);
+    };
+    // The knobs' centres, a point of bare photograph beside them, the sync selector.
+    const auto time = at(164.2f, 348.2f), feedback = at(268.1f, 348.2f);
+
+    click(time);
+    press(VK_UP);
+    ASSERT_TRUE(becomes("Time", "351 ms"));
+    click(feedback);
+    press(VK_UP);
+    EXPECT_TRUE(becomes("Feedback", "36 %"));
+    EXPECT_EQ(text("Time"), "351 ms") << "the knob clicked first kept the keys";
+
+    // A drag, then a press on the photograph: the keys are the host's, no knob moves.
+    moveTo(time);
+    button(MOUSEEVENTF_LEFTDOWN);
+    for (int dy = 5; dy <= 40; dy += 5)
+        moveTo(time - juce::Point<int>(0, dy));
+    button(MOUSEEVENTF_LEFTUP);
+    pumpMessages(300);
+    const auto dragged = text("Time");
+    click(at(63.9f, 351.4f));
+    press(VK_END);
+    pumpMessages(400);
+    EXPECT_EQ(text("Time"), dragged);
+    EXPECT_EQ(text("Feedback"), "36 %");
+
+    // The sync list, opened by a click, takes its arrows and Return.
+    ASSERT_EQ(text("Sync"), "off");
+    click(at(475.4f, 348.2f));
+    pumpMessages(300);
+    press(VK_DOWN);
+    press(VK_DOWN);
+    press(VK_RETURN);
+    EXPECT_TRUE(becomes("Sync", "1/2"));
+    EXPECT_EQ(text("Time"), dragged);
+    saveShot(area, "keys-follow-the-click");
+}
+
 TEST_F(EditorWindow, TheSettingsMenuOpensInItsOwnWindowAndRepaintsItsHover)
 {
     const auto windowsBefore = visibleWindows();

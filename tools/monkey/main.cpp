@@ -357,12 +357,64 @@ private:
                 count("editor reopened");
             }
             break;
+        case 17:
+            keyAfterClick();
+            break;
         default:
             if (chance(0.2f) && states.size() < 20)
                 states.add(saveState());
             pump(20 + pick(200));
             break;
         }
+    }
+
+    // After a plain click on a knob the next key press reaches that knob, whatever was clicked,
+    // dragged or typed into before: End or Home takes it to an end of its range and moves no
+    // other knob. The automation rests meanwhile.
+    void keyAfterClick()
+    {
+        static const std::vector<std::pair<float, const char*>> knobs{
+            {205.5f, "Time"}, {335.5f, "Feedback"}, {465.5f, "Tone"}};
+        host->automating = false;
+        // A menu still open closes, and a value's field that a click before still opens (after
+        // the double-click time) opens first.
+        screen.keyDown("Escape");
+        screen.keyUp("Escape");
+        pump(600);
+        const auto& [x, name] = knobs[(size_t)pick((int)knobs.size())];
+        click(at(x, 436.0f));
+        pump(300);
+        auto* clicked = parameterNamed(name);
+        const bool toEnd = clicked->getValue() < 0.5f;
+        const auto wanted = clicked->getText(toEnd ? 1.0f : 0.0f, 64);
+        std::vector<juce::String> before;
+        for (const auto& knob : knobs)
+            before.push_back(parameterNamed(knob.second)->getCurrentValueAsText());
+        const auto* key = toEnd ? "End" : "Home";
+        screen.keyDown(key);
+        screen.keyUp(key);
+        for (int waited = 0; waited < 3000 && clicked->getCurrentValueAsText() != wanted; waited += 50)
+            pump(50);
+        if (clicked->getCurrentValueAsText() != wanted)
+            finding(juce::String("after a click on the ") + name + " knob, " + key + " left it at " +
+                        clicked->getCurrentValueAsText() + ", not " + wanted,
+                    options.seed);
+        for (size_t i = 0; i < knobs.size(); ++i)
+            if (knobs[i].second != name &&
+                parameterNamed(knobs[i].second)->getCurrentValueAsText() != before[i])
+                finding(juce::String("after a click on the ") + name + " knob, " + key + " moved " +
+                            knobs[i].second,
+                        options.seed);
+        host->automating = true;
+        count("key after a click");
+    }
+
+    juce::AudioProcessorParameter* parameterNamed(const char* name) const
+    {
+        for (auto* parameter : instance.getParameters())
+            if (parameter->getName(64) == name)
+                return parameter;
+        finding(juce::String("no parameter ") + name, options.seed);
     }
 
     void resize()
