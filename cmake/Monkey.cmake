@@ -10,7 +10,8 @@ find_package(X11 REQUIRED)
 add_executable(qodelay-monkey tools/monkey/main.cpp tests/support/X11Screen.cpp)
 qo_use_host(qodelay-monkey)
 target_link_libraries(qodelay-monkey PRIVATE X11::X11 X11::Xtst)
-target_compile_definitions(qodelay-monkey PRIVATE QO_VST3_BUNDLE="${QO_VST3_BUNDLE}")
+target_compile_definitions(qodelay-monkey PRIVATE QO_VST3_BUNDLE="${QO_VST3_BUNDLE}"
+    QO_LAYOUT_JSON="${CMAKE_SOURCE_DIR}/assets/layout.json")
 add_dependencies(qodelay-monkey QoDelay_VST3)
 set_target_properties(qodelay-monkey PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 

@@ -33,7 +33,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 256;
-constexpr float layoutWidth = 801.0f, layoutHeight = 621.0f;
 constexpr int designWidth = 640, designHeight = 496;
 
 struct Options
@@ -127,12 +126,69 @@ private:
     std::thread thread;
 };
 
+// Where the panel's controls sit, in the layout's units, read from the layout description the
+// editor itself is built from, so that a control moved there is where the monkey aims.
+class Layout
+{
+public:
+    explicit Layout(const juce::File& file)
+    {
+        const auto json = juce::JSON::parse(file);
+        const auto* size = json["design"].getArray();
+        if (size == nullptr || size->size() != 2)
+        {
+            std::fprintf(stderr, "monkey: no design size in %s\n", file.getFullPathName().toRawUTF8());
+            std::exit(2);
+        }
+        width = (float)(*size)[0];
+        height = (float)(*size)[1];
+        for (const auto& knob : *json["knobs"].getArray())
+        {
+            places[knob["id"].toString()] = point(knob["center"]);
+            places[knob["id"].toString() + ".value"] = point(knob["value_center"]);
+        }
+        for (const auto& control : *json["switches"].getArray())
+            places[control["id"].toString()] = centre(control["hit"]);
+        for (const auto& item : *json["footer"]["items"].getArray())
+            places[item["id"].toString()] = centre(item["hit"]);
+        places["bypass"] = point(json["footer"]["power"]["center"]);
+        for (const auto* button : {"prev", "next", "a", "b", "undo", "redo", "help", "settings"})
+            places[button] = point(json["header"][button]["center"]);
+        places["preset"] = centre(json["header"]["preset"]["hit"]);
+        for (const auto& window : *json["windows"].getArray())
+            places[window["id"].toString()] = centre(window["box"]);
+    }
+
+    // A named place; a name the layout lacks stops the run, since every later aim would miss.
+    juce::Point<float> operator[](const juce::String& name) const
+    {
+        const auto found = places.find(name);
+        if (found == places.end())
+        {
+            std::fprintf(stderr, "monkey: the layout has no place \"%s\"\n", name.toRawUTF8());
+            std::exit(2);
+        }
+        return found->second;
+    }
+
+    float width = 0.0f, height = 0.0f;
+
+private:
+    static juce::Point<float> point(const juce::var& xy) { return {(float)xy[0], (float)xy[1]}; }
+    static juce::Point<float> centre(const juce::var& box)
+    {
+        return {((float)box[0] + (float)box[2]) * 0.5f, ((float)box[1] + (float)box[3]) * 0.5f};
+    }
+
+    std::map<juce::String, juce::Point<float>> places;
+};
+
 class Monkey
 {
 public:
     Monkey(const Options& o, juce::AudioPluginInstance& plugin, qo::test::X11Screen& x,
            const juce::File& appData)
-        : options(o), instance(plugin), screen(x),
+        : options(o), instance(plugin), screen(x), layout(juce::File(QO_LAYOUT_JSON)),
           presetFolder(appData.getChildFile("Qo Audio/QoDelay/Presets")),
           diagFolder(appData.getChildFile("Qo Audio/diag")), random(o.seed)
     {
@@ -182,13 +238,14 @@ private:
             .withPosition(screen.originOf(peer->getNativeHandle()));
     }
 
-    // A layout point (the photograph's units) on the screen.
-    juce::Point<int> at(float x, float y) const
+    // A place of the layout on the screen.
+    juce::Point<int> at(const juce::String& place) const
     {
         const auto area = windowArea();
+        const auto p = layout[place];
         return area.getPosition() +
-               juce::Point<int>(juce::roundToInt(x * (float)area.getWidth() / layoutWidth),
-                                juce::roundToInt(y * (float)area.getHeight() / layoutHeight));
+               juce::Point<int>(juce::roundToInt(p.x * (float)area.getWidth() / layout.width),
+                                juce::roundToInt(p.y * (float)area.getHeight() / layout.height));
     }
 
     juce::Point<int> anywhere()
@@ -201,15 +258,13 @@ private:
     // A point on one of the controls, or anywhere; most input lands where it does something.
     juce::Point<int> target()
     {
-        static const std::vector<std::pair<float, float>> places{
-            {205.5f, 436}, {335.5f, 436}, {465.5f, 436}, {205.5f, 506}, {335.5f, 506},
-            {465.5f, 506}, {595, 436},    {400, 584},    {42, 584},     {737, 584},
-            {252, 31},     {504, 31},     {378, 31},     {551, 31},     {579, 31},
-            {626, 31.5f},  {654, 31.5f},  {722, 31},     {733, 200},    {350, 190}};
+        static const char* const places[]{
+            "time",     "feedback", "tone", "time.value", "feedback.value", "tone.value", "sync",
+            "pingpong", "bypass",   "mix",  "prev",       "next",           "preset",     "a",
+            "b",        "undo",     "redo", "help",       "meters",         "taps"};
         if (chance(0.3f))
             return anywhere();
-        const auto& [x, y] = places[(size_t)pick((int)places.size())];
-        return at(x, y) + juce::Point<int>(pick(9) - 4, pick(9) - 4);
+        return at(places[pick((int)std::size(places))]) + juce::Point<int>(pick(9) - 4, pick(9) - 4);
     }
 
     void count(const char* kind) { ++counts[kind]; }
@@ -345,7 +400,7 @@ private:
             loadState();
             break;
         case 15:
-            click(at(chance(0.5f) ? 252.0f : 504.0f, 31.0f));
+            click(at(chance(0.5f) ? "prev" : "next"));
             count("preset step");
             break;
         case 16:
@@ -373,16 +428,17 @@ private:
     // other knob. The automation rests meanwhile.
     void keyAfterClick()
     {
-        static const std::vector<std::pair<float, const char*>> knobs{
-            {205.5f, "Time"}, {335.5f, "Feedback"}, {465.5f, "Tone"}};
+        // The knobs' places and their parameters' names.
+        static const std::vector<std::pair<const char*, const char*>> knobs{
+            {"time", "Time"}, {"feedback", "Feedback"}, {"tone", "Tone"}};
         host->automating = false;
         // A menu still open closes, and a value's field that a click before still opens (after
         // the double-click time) opens first.
         screen.keyDown("Escape");
         screen.keyUp("Escape");
         pump(600);
-        const auto& [x, name] = knobs[(size_t)pick((int)knobs.size())];
-        click(at(x, 436.0f));
+        const auto& [place, name] = knobs[(size_t)pick((int)knobs.size())];
+        click(at(place));
         pump(300);
         auto* clicked = parameterNamed(name);
         const bool toEnd = clicked->getValue() < 0.5f;
@@ -431,12 +487,12 @@ private:
 
     void settingsMenu()
     {
-        click(at(756, 31));
+        click(at("settings"));
         pump(300);
         if (chance(0.6f))
         {
             // Somewhere over the menu, which opens beside the settings button.
-            const auto button = at(756, 31);
+            const auto button = at("settings");
             click(button + juce::Point<int>(pick(241) - 200, 10 + pick(400)));
         }
         else
@@ -450,7 +506,7 @@ private:
 
     void presetPanel()
     {
-        click(at(378, 31));
+        click(at("preset"));
         pump(300);
         // The panel at (175, 62, 290, 260) of the editor's 640 × 496.
         const auto area = windowArea();
@@ -604,16 +660,15 @@ private:
         for (auto* parameter : instance.getParameters())
             start.push_back(parameter->getCurrentValueAsText());
 
-        static const std::vector<std::pair<float, float>> knobs{{205.5f, 436}, {335.5f, 436}, {465.5f, 436}};
+        static const char* const knobs[]{"time", "feedback", "tone"};
         int gestures = 0;
         for (int i = 0; i < 12; ++i, ++gestures)
         {
             if (chance(0.25f))
-                click(at(400, 584)); // ping-pong
+                click(at("pingpong"));
             else
             {
-                const auto& [x, y] = knobs[(size_t)pick((int)knobs.size())];
-                drag(at(x, y), {0, pick(121) - 60});
+                drag(at(knobs[pick((int)std::size(knobs))]), {0, pick(121) - 60});
             }
             count("undo-phase gesture");
         }
@@ -622,7 +677,7 @@ private:
             moved.push_back(parameter->getCurrentValueAsText());
         for (int i = 0; i < gestures + 4; ++i)
         {
-            click(at(626, 31.5f));
+            click(at("undo"));
             pump(100);
             count("undo click");
         }
@@ -644,6 +699,7 @@ private:
     const Options options;
     juce::AudioPluginInstance& instance;
     qo::test::X11Screen& screen;
+    const Layout layout;
     const juce::File presetFolder, diagFolder;
     std::mt19937 random;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
