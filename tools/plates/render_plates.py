@@ -347,10 +347,40 @@ def arc_points(cx, cy, r, a0, a1, n=48):
 DECAL_DIR = tempfile.mkdtemp(prefix="qo-decals-")
 
 
-def decal(name, body, x, y, z, size, mat, face="HankenGrotesk.ttf", anchor="center", spacing=0.0):
+class HeightField:
+    """The slab's moulded surface, sampled on its own grid (design units, y down)."""
+
+    def __init__(self, xs, ys, Z):
+        self.xs, self.ys, self.Z = xs, ys, Z
+
+    def at(self, X, Y):
+        """Heights at design points, interpolated within the grid's cells as its mesh is."""
+        step_x, step_y = self.xs[1] - self.xs[0], self.ys[1] - self.ys[0]
+        fx = np.clip((X - self.xs[0]) / step_x, 0, len(self.xs) - 1.001)
+        fy = np.clip((Y - self.ys[0]) / step_y, 0, len(self.ys) - 1.001)
+        ix, iy = fx.astype(int), fy.astype(int)
+        tx, ty = fx - ix, fy - iy
+        Z = self.Z
+        top = Z[iy, ix] * (1 - tx) + Z[iy, ix + 1] * tx
+        bottom = Z[iy + 1, ix] * (1 - tx) + Z[iy + 1, ix + 1] * tx
+        return top * (1 - ty) + bottom * ty
+
+    def lines_within(self, a, b, axis):
+        """The grid's lines strictly between a and b on one axis, with both ends."""
+        grid = self.xs if axis == 0 else self.ys
+        return np.concatenate([[a], grid[(grid > a) & (grid < b)], [b]])
+
+
+def decal(name, body, x, y, z, size, mat, face="HankenGrotesk.ttf", anchor="center", spacing=0.0,
+          surface=None):
     """Printed text as an ink decal a hair above a surface. The glyphs are rasterised with
     FreeType (which fills overlapping contours the way the typeface means them, unlike curve
     filling) at 12 pixels per design unit, far above the plate's 2.
+
+    Without a surface the decal is flat at height z, for the flat tops of pills and buttons.
+    With one (a HeightField), z is the hair above it and the decal follows the moulding
+    vertex by vertex: a flat decal at a fixed height sinks under any rise of the surface, such
+    as a dish's rim lip, which then covers part of the print.
 
     anchor: "center" centres the inked bounds on (x, y); "left-baseline" and "center-baseline"
     put the baseline at y; "right-center" and "left-center" centre the ink vertically."""
@@ -388,12 +418,24 @@ def decal(name, body, x, y, z, size, mat, face="HankenGrotesk.ttf", anchor="cent
     bim = bpy.data.images.load(path)
     bim.colorspace_settings.name = "Non-Color"
 
+    # Grid lines: the quad's edges, and the surface's own lines in between, so that the decal
+    # bends exactly where the surface does.
+    if surface is None:
+        gx, gy = np.array([ox, ox + w_u]), np.array([oy, oy + h_u])
+    else:
+        gx, gy = surface.lines_within(ox, ox + w_u, 0), surface.lines_within(oy, oy + h_u, 1)
+    GX, GY = np.meshgrid(gx, gy)
+    GZ = np.full(GX.shape, float(z)) if surface is None else surface.at(GX, GY) + z
+    nx = len(gx)
+    verts = [W(px, py, pz) for px, py, pz in zip(GX.ravel(), GY.ravel(), GZ.ravel())]
+    faces = [(j * nx + i, (j + 1) * nx + i, (j + 1) * nx + i + 1, j * nx + i + 1)
+             for j in range(len(gy) - 1) for i in range(nx - 1)]
     me = bpy.data.meshes.new(name)
-    me.from_pydata([W(ox, oy + h_u, z), W(ox + w_u, oy + h_u, z), W(ox + w_u, oy, z), W(ox, oy, z)], [],
-                   [(0, 1, 2, 3)])
+    me.from_pydata(verts, [], faces)
     uv = me.uv_layers.new()
-    for i, co in enumerate([(0, 0), (1, 0), (1, 1), (0, 1)]):
-        uv.data[i].uv = co
+    for loop in me.loops:
+        px, py = GX.ravel()[loop.vertex_index], GY.ravel()[loop.vertex_index]
+        uv.data[loop.index].uv = ((px - ox) / w_u, (oy + h_u - py) / h_u)
     ob = bpy.data.objects.new(name, me)
 
     m = bpy.data.materials.new(name)
@@ -525,6 +567,7 @@ class Panel:
             groove = smooth01(1 - dist / (tw / 2 + 0.3))
             Z -= 0.9 * groove
             paint(groove > 0.35, mix(self.mint, hex_lin("#6FAF98"), 0.55), r=0.3)
+        self.surface = HeightField(xs, ys, Z)
         return grid_mesh("slab", xs, ys, Z), col, rough, glaze
 
     def build(self):
@@ -571,7 +614,7 @@ class Panel:
                               (cx + r_out * math.sin(a), cy - r_out * math.cos(a))])
             link(stroke_mesh("scale_" + k["id"], ticks, 1.0, -3.95, cap_segs=8), self.m_ink_light, smooth=False)
             lx, ly = k.get("label_center", [cx, cy - 62])
-            decal("label_" + k["id"], k["id"], lx, ly, 0.05, 13.0, self.m_ink)
+            decal("label_" + k["id"], k["id"], lx, ly, 0.05, 13.0, self.m_ink, surface=self.surface)
 
     # -- header: preset slot with its arrows, a/b, undo/redo, help and settings -------------
     def button(self, key, cx, cy, r, lit_mat=None, height=4.5, z0=0.0, lens=True):
@@ -663,7 +706,7 @@ class Panel:
             r4 = box_of(mx)
             _, h = self.pill("mix", r4, mx.get("radius", 13))
             decal("word_mix", mx.get("word", "mix"), r4[0] - 8.0, (r4[1] + r4[3]) / 2, 0.05, 13.0, self.m_ink,
-                  anchor="right-center")
+                  anchor="right-center", surface=self.surface)
 
     def switches(self):
         for sw in self.L.switches:
@@ -673,7 +716,7 @@ class Panel:
             pts = [(ax - 3.4, ay - 1.6), (ax, ay + 1.9), (ax + 3.4, ay - 1.6)]
             link(stroke_mesh("arrow_" + sw["id"], [pts], 1.5, h + 0.03), self.m_ink, smooth=False)
             lx, ly = sw.get("label_center", [(r4[0] + r4[2]) / 2, r4[1] - 50])
-            decal("label_" + sw["id"], sw["id"], lx, ly, 0.05, 13.0, self.m_ink)
+            decal("label_" + sw["id"], sw["id"], lx, ly, 0.05, 13.0, self.m_ink, surface=self.surface)
 
     # -- printing inside the glass windows, kept clear of the live drawing ------------------
     def windows_print(self):
@@ -692,10 +735,10 @@ class Panel:
             for rd in taps.get("readouts", []):
                 if rd.get("right_baseline"):
                     base_y = rd["right_baseline"][1]
-            decal("taps_zero", "0", x1, base_y, floor, 10.5, self.m_ink_light, face="Inter.ttf",
-                  anchor="left-baseline")
-            decal("taps_mid", "%gs" % ((t0 + t1) / 2000.0), (x1 + x2) / 2, base_y, floor, 10.5, self.m_ink_light,
-                  face="Inter.ttf", anchor="center-baseline")
+            decal("taps_zero", "0", x1, base_y, 0.05, 10.5, self.m_ink_light, face="Inter.ttf",
+                  anchor="left-baseline", surface=self.surface)
+            decal("taps_mid", "%gs" % ((t0 + t1) / 2000.0), (x1 + x2) / 2, base_y, 0.05, 10.5, self.m_ink_light,
+                  face="Inter.ttf", anchor="center-baseline", surface=self.surface)
         met = self.L.windows.get("meters")
         if met:
             lo, hi = met.get("db_range", [-60, 0])
@@ -705,7 +748,8 @@ class Panel:
                 if not bar:
                     continue
                 cx = (bar[0] + bar[2]) / 2
-                decal("meter_" + ch, ch, cx, bar[3] + 20.0, floor, 11.0, self.m_ink_light, anchor="center-baseline")
+                decal("meter_" + ch, ch, cx, bar[3] + 20.0, 0.05, 11.0, self.m_ink_light, anchor="center-baseline",
+                      surface=self.surface)
             bi, bo = met.get("in", {}).get("bar"), met.get("out", {}).get("bar")
             if bi and bo:
                 mx = (bi[2] + bo[0]) / 2
@@ -719,11 +763,13 @@ class Panel:
         pre = self.L.header.get("preset", {}).get("box", [236, 16, 520, 46])
         cy = (pre[1] + pre[3]) / 2
         base = cy + 7.5
-        qo = decal("wordmark_qo", "Qo", 26.0, base, 0.05, 22.0, self.m_gold, anchor="left-baseline")
+        qo = decal("wordmark_qo", "Qo", 26.0, base, 0.05, 22.0, self.m_gold, anchor="left-baseline",
+                   surface=self.surface)
         right = qo["extent"][5]
-        rest = decal("wordmark_delay", "Delay", right + 1.0, base, 0.05, 22.0, self.m_ink, anchor="left-baseline")
+        rest = decal("wordmark_delay", "Delay", right + 1.0, base, 0.05, 22.0, self.m_ink, anchor="left-baseline",
+                     surface=self.surface)
         decal("byline", "qo audio", rest["extent"][5] + 9.0, base, 0.05, 8.5, self.m_ink_light, face="Inter.ttf",
-              anchor="left-baseline", spacing=0.12)
+              anchor="left-baseline", spacing=0.12, surface=self.surface)
 
     def set_lit(self, lit):
         for ob, on, off in self.leds:
