@@ -51,6 +51,13 @@ juce::Point<int> X11Screen::originOf(void* nativeWindow) const
     return {x, y};
 }
 
+void X11Screen::resize(void* nativeWindow, int width, int height) const
+{
+    auto* display = connection->display;
+    XResizeWindow(display, (Window)(juce::pointer_sized_uint)nativeWindow, (unsigned)width, (unsigned)height);
+    XFlush(display);
+}
+
 juce::Image X11Screen::grab(juce::Rectangle<int> area) const
 {
     auto* display = connection->display;
