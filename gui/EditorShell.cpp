@@ -275,6 +275,12 @@ void EditorShell::updateScrimBounds()
 
 void EditorShell::paint(juce::Graphics& g)
 {
+    // The first paint on screen: the window has come up, and its opening is under way.
+    if (!paintedOnScreen && isShowing())
+    {
+        paintedOnScreen = true;
+        watchOpening();
+    }
     if (face != nullptr)
         face->paintFace(g, getLocalBounds());
     else
@@ -327,8 +333,8 @@ void EditorShell::visibilityChanged()
 
 void EditorShell::watchOpening()
 {
-    // The opening is over once the window has shown for a while without a resize; until the
-    // editor is on screen there is nothing to wait for.
+    // The opening is over once the window has shown for a while without a resize (counted
+    // again from its first paint); until the editor is on screen there is nothing to wait for.
     if (!openingSettled && isShowing())
         openingTimer.startTimer(openingSettleMs);
 }

@@ -190,6 +190,7 @@ private:
     bool resizingAsChosen = false;
     bool openingSettled = false;
     bool chosenSizeAsked = false;
+    bool paintedOnScreen = false;
     juce::Rectangle<int> chosenSize;
     float rememberedScale = 1.0f;
     UiBeatTimer beatTimer;

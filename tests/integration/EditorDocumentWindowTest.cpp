@@ -35,7 +35,7 @@ public:
 class EditorDocumentWindow : public EditorWindow
 {
 protected:
-    // Opens the editor in a host window and waits until the window is on the screen.
+    // Opens the editor in a host window and waits until the window manager shows it.
     void openInWindow()
     {
         instance = load();
@@ -43,7 +43,8 @@ protected:
         editor.reset(instance->createEditorIfNeeded());
         ASSERT_NE(editor, nullptr);
         window = std::make_unique<HostWindow>(*editor);
-        ASSERT_TRUE(pumpUntil([&] { return window->handle() != nullptr && !windowArea(*editor).isEmpty(); }));
+        ASSERT_TRUE(
+            pumpUntil([&] { return window->handle() != nullptr && screen.isViewable(window->handle()); }));
     }
 
     void close()
@@ -73,10 +74,15 @@ TEST_F(EditorDocumentWindow, ASizeTheWindowManagerPassesThroughWhileOpeningIsNot
         openInWindow();
         ASSERT_NE(window, nullptr);
         // As openbox does on a loaded machine, some of the time: a configure of a size nobody
-        // asked for while the window maps. The plug-in's limits turn it into 480 x 372.
-        screen.resize(window->handle(), 300, 200);
-        ASSERT_TRUE(pumpUntil([&] { return editor->getWidth() < 800; }, 3000))
-            << "the window manager's size reaches the editor";
+        // asked for while the window maps. The plug-in's limits turn it into 480 x 372. JUCE may
+        // still be placing its window and undo the first requests before it reads them.
+        bool reached = false;
+        for (int attempt = 0; attempt < 6 && !reached; ++attempt)
+        {
+            screen.resize(window->handle(), 300, 200);
+            reached = pumpUntil([&] { return editor->getWidth() < 800; }, 150);
+        }
+        ASSERT_TRUE(reached) << "the window manager's size reaches the editor";
 
         EXPECT_TRUE(pumpUntil([&] { return editor->getWidth() == 800 && editor->getHeight() == 620; }, 5000))
             << "the editor asks for its remembered size again; it is " << editor->getWidth() << " x "
