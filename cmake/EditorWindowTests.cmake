@@ -23,6 +23,7 @@ add_executable(qodelay-editor-window-tests
     tests/integration/EditorKeyboardWindowTest.cpp
     tests/integration/EditorPresetsWindowTest.cpp
     tests/integration/EditorLv2WindowTest.cpp
+    tests/integration/EditorDocumentWindowTest.cpp
     tests/support/X11Screen.cpp)
 qo_use_host(qodelay-editor-window-tests)
 target_link_libraries(qodelay-editor-window-tests PRIVATE GTest::gtest X11::X11 X11::Xtst)

@@ -59,7 +59,8 @@ set(QO_TEST_SOURCES
     tests/qodelay/EditorControlsTest.cpp
     tests/qodelay/EditorKeyboardTest.cpp
     tests/qodelay/EditorIdleTest.cpp
-    tests/qodelay/TapsViewTest.cpp)
+    tests/qodelay/TapsViewTest.cpp
+    tests/qodelay/EditorTextTest.cpp)
 
 # The tests build the audio code's inline parts as the product does (see Plugin.cmake).
 set_source_files_properties(${QO_TEST_SOURCES} PROPERTIES COMPILE_OPTIONS "${QO_AUDIO_COMPILE_OPTIONS}")

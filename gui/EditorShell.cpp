@@ -86,6 +86,18 @@ EditorShell::Corner::Corner(juce::Component& editor, juce::ComponentBoundsConstr
 
 EditorShell::Corner::~Corner() = default;
 
+void EditorShell::Corner::mouseDown(const juce::MouseEvent& event)
+{
+    dragging = true;
+    juce::ResizableCornerComponent::mouseDown(event);
+}
+
+void EditorShell::Corner::mouseUp(const juce::MouseEvent& event)
+{
+    juce::ResizableCornerComponent::mouseUp(event);
+    dragging = false;
+}
+
 void EditorShell::Corner::paint(juce::Graphics& g)
 {
     if (!showGrip)
@@ -138,7 +150,7 @@ EditorShell::EditorShell(core::ProcessorBase& p, Theme shellTheme, int width, in
     headerBar.onPresetClicked = [this] { togglePresetPanel(); };
     headerBar.onHelpClicked = [this] { toggleHelpMode(); };
     headerBar.onWindowSizeChosen = [this](float factor)
-    { setSize((int)((float)designWidth * factor), (int)((float)designHeight * factor)); };
+    { resizeAsChosen((int)((float)designWidth * factor), (int)((float)designHeight * factor)); };
     headerBar.onLanguageChosen = [this](i18n::Lang chosen) { setLanguage(chosen); };
     presetPanel.onClose = [this] { presetPanel.setVisible(false); };
 
@@ -168,8 +180,8 @@ EditorShell::EditorShell(core::ProcessorBase& p, Theme shellTheme, int width, in
     addAndMakeVisible(*corner);
     inSetup = false;
 
-    setSize((int)std::nearbyint((float)designWidth * scale),
-            (int)std::nearbyint((float)designHeight * scale));
+    resizeAsChosen((int)std::nearbyint((float)designWidth * scale),
+                   (int)std::nearbyint((float)designHeight * scale));
     resized();
 
     auto& log = diag::DiagLog::instance();
@@ -177,6 +189,8 @@ EditorShell::EditorShell(core::ProcessorBase& p, Theme shellTheme, int width, in
     log.stampUiBeat();
     beatTimer.startTimer(beatPeriodMs);
     saveTimer.callback = [this] { saveScale(); };
+    openingTimer.callback = [this] { finishOpening(); };
+    watchOpening();
 }
 
 EditorShell::~EditorShell()
@@ -184,6 +198,7 @@ EditorShell::~EditorShell()
     juce::Desktop::getInstance().removeFocusChangeListener(this);
     beatTimer.stopTimer();
     saveTimer.stopTimer();
+    openingTimer.stopTimer();
     diag::DiagLog::instance().editorClosed();
     saveScale();
     setLookAndFeel(nullptr);
@@ -260,6 +275,12 @@ void EditorShell::updateScrimBounds()
 
 void EditorShell::paint(juce::Graphics& g)
 {
+    // The first paint on screen: the window has come up, and its opening is under way.
+    if (!paintedOnScreen && isShowing())
+    {
+        paintedOnScreen = true;
+        watchOpening();
+    }
     if (face != nullptr)
         face->paintFace(g, getLocalBounds());
     else
@@ -272,18 +293,73 @@ void EditorShell::resized()
         return;
     root.setTransform(juce::AffineTransform::scale((float)getWidth() / (float)designWidth,
                                                    (float)getHeight() / (float)designHeight));
-    pluginProcessor.getStateManager().setEditorScale((float)getWidth() / (float)designWidth);
-    saveTimer.startTimer(scaleSaveDelayMs);
     if (corner != nullptr)
         corner->setBounds(getWidth() - cornerInset, getHeight() - cornerInset, cornerSize, cornerSize);
+
+    const bool chosen = resizingAsChosen || (corner != nullptr && corner->isDragging());
+    if (chosen)
+        chosenSize = getLocalBounds();
+    if (chosen || openingSettled)
+    {
+        rememberedScale = (float)getWidth() / (float)designWidth;
+        pluginProcessor.getStateManager().setEditorScale(rememberedScale);
+        saveTimer.startTimer(scaleSaveDelayMs);
+    }
+    else
+    {
+        watchOpening();
+    }
+}
+
+void EditorShell::resizeAsChosen(int width, int height)
+{
+    const juce::ScopedValueSetter<bool> asChosen(resizingAsChosen, true);
+    // A size the editor already has is chosen all the same.
+    if (getWidth() == width && getHeight() == height)
+        resized();
+    else
+        setSize(width, height);
+}
+
+void EditorShell::parentHierarchyChanged()
+{
+    watchOpening();
+}
+
+void EditorShell::visibilityChanged()
+{
+    watchOpening();
+}
+
+void EditorShell::watchOpening()
+{
+    // The opening is over once the window has shown for a while without a resize (counted
+    // again from its first paint); until the editor is on screen there is nothing to wait for.
+    if (!openingSettled && isShowing())
+        openingTimer.startTimer(openingSettleMs);
+}
+
+void EditorShell::finishOpening()
+{
+    if (openingSettled || !isShowing())
+        return;
+    // A size passed through while opening may have stuck: ask once more for the chosen one. A
+    // host that keeps its own size then has it, and the user's scale stays as it was.
+    if (getLocalBounds() != chosenSize && !chosenSizeAsked)
+    {
+        chosenSizeAsked = true;
+        resizeAsChosen(chosenSize.getWidth(), chosenSize.getHeight());
+        openingTimer.startTimer(openingSettleMs);
+        return;
+    }
+    openingSettled = true;
 }
 
 void EditorShell::saveScale()
 {
     if (getWidth() <= 0)
         return;
-    SettingsFile(scaleFile(pluginProcessor.getConfig()))
-        .write(juce::String((float)getWidth() / (float)designWidth, 4));
+    SettingsFile(scaleFile(pluginProcessor.getConfig())).write(juce::String(rememberedScale, 4));
 }
 
 void EditorShell::togglePresetPanel()

@@ -97,11 +97,16 @@ public:
         ~Corner() override;
 
         void setShowGrip(bool show) { showGrip = show; }
+        // While the user drags it, every size it gives the editor is the user's.
+        bool isDragging() const { return dragging; }
         void paint(juce::Graphics&) override;
+        void mouseDown(const juce::MouseEvent&) override;
+        void mouseUp(const juce::MouseEvent&) override;
 
     private:
         const Theme* theme;
         bool showGrip = true;
+        bool dragging = false;
     };
 
     EditorShell(core::ProcessorBase& pluginProcessor, Theme theme, int designWidth, int designHeight);
@@ -142,9 +147,14 @@ public:
     static constexpr int bottomBarHeightDesign = 44;
     static constexpr int beatPeriodMs = 500;
     static constexpr int scaleSaveDelayMs = 600;
+    // How long the window must have shown without a resize before sizes from outside count as
+    // the host's own.
+    static constexpr int openingSettleMs = 1000;
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
+    void visibilityChanged() override;
     void mouseEnter(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
     void mouseDown(const juce::MouseEvent&) override;
@@ -155,6 +165,10 @@ public:
 private:
     void updateScrimBounds();
     void saveScale();
+    // Resizes to a size the editor itself asks for (at opening, from the settings menu).
+    void resizeAsChosen(int width, int height);
+    void watchOpening();
+    void finishOpening();
     void togglePresetPanel();
     void toggleHelpMode();
     void globalFocusChanged(juce::Component* focused) override;
@@ -169,8 +183,19 @@ private:
     const int designWidth, designHeight, headerHeight;
     const int bottomBarHeight;
     bool inSetup = false;
+    // Sizes the editor follows are not all the user's: while its window opens, a window manager
+    // or host may pass sizes through it that nobody chose (under load, for long enough to be
+    // saved). Only the editor's own requests, the corner dragged by the user and, once the
+    // window has settled, the host's resizes become the remembered scale.
+    bool resizingAsChosen = false;
+    bool openingSettled = false;
+    bool chosenSizeAsked = false;
+    bool paintedOnScreen = false;
+    juce::Rectangle<int> chosenSize;
+    float rememberedScale = 1.0f;
     UiBeatTimer beatTimer;
     DebounceTimer saveTimer;
+    DebounceTimer openingTimer;
     juce::Component root;
     juce::Component body;
     Scrim scrim;

@@ -114,7 +114,13 @@ TEST_F(EditorShellScale, ResizingSavesTheScale600msLaterAndClosingSavesItAtOnce)
     ASSERT_TRUE(qo::test::pumpUntil([&] { return scaleFile().existsAsFile(); }));
     EXPECT_EQ(scaleFile().loadFileAsString(), "1.2500");
 
+    // A size from outside before the editor is on screen is followed, but nobody chose it.
     shell.setSize(960, 744);
+    EXPECT_EQ(shell.getWidth(), 960);
+    EXPECT_FLOAT_EQ(processor.getStateManager().getEditorScale(), 1.25f);
+    // Choosing the size it already has is a choice all the same.
+    shell.getHeaderBar().onWindowSizeChosen(1.5f);
+    EXPECT_FLOAT_EQ(processor.getStateManager().getEditorScale(), 1.5f);
     editor.reset();
     EXPECT_EQ(scaleFile().loadFileAsString(), "1.5000");
 }

@@ -51,6 +51,21 @@ juce::Point<int> X11Screen::originOf(void* nativeWindow) const
     return {x, y};
 }
 
+bool X11Screen::isViewable(void* nativeWindow) const
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(connection->display, (Window)(juce::pointer_sized_uint)nativeWindow,
+                                &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+void X11Screen::resize(void* nativeWindow, int width, int height) const
+{
+    auto* display = connection->display;
+    XResizeWindow(display, (Window)(juce::pointer_sized_uint)nativeWindow, (unsigned)width, (unsigned)height);
+    XFlush(display);
+}
+
 juce::Image X11Screen::grab(juce::Rectangle<int> area) const
 {
     auto* display = connection->display;

@@ -24,6 +24,12 @@ public:
     // Where a window's top-left corner lies on the screen (the window manager may have moved it).
     juce::Point<int> originOf(void* nativeWindow) const;
 
+    // Whether a window is mapped and all its ancestors are: the window manager has it.
+    bool isViewable(void* nativeWindow) const;
+    // Asks for a window to take a size, as another client (a window manager, a desktop tool)
+    // may: with a window manager running, the request goes through it.
+    void resize(void* nativeWindow, int width, int height) const;
+
     // The screen's pixels in `area` (screen coordinates) as an RGB image.
     juce::Image grab(juce::Rectangle<int> area) const;
 

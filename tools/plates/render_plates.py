@@ -21,7 +21,7 @@ import bmesh
 import bpy
 import mathutils
 import numpy as np
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -347,10 +347,85 @@ def arc_points(cx, cy, r, a0, a1, n=48):
 DECAL_DIR = tempfile.mkdtemp(prefix="qo-decals-")
 
 
-def decal(name, body, x, y, z, size, mat, face="HankenGrotesk.ttf", anchor="center", spacing=0.0):
+class PrintSheet:
+    """The printing on the slab, as images that the slab's own material shows: the print is
+    part of the surface, so it follows every moulding under it, and no decal's edge stands in
+    the picture (Cycles leaves a row of speckles along the border of a transparent decal).
+    One image per ink finish, each covering just its prints."""
+
+    def __init__(self, k):
+        self.k = k
+        self.stamps = {}  # ink finish -> [(mask, ox, oy, rgb)]
+
+    def stamp(self, mask, ox, oy, mat):
+        """Inks a mask (k pixels per unit) whose top-left corner lies at design point (ox, oy) in
+        the colour and finish of a material."""
+        b = mat.node_tree.nodes["Principled BSDF"]
+        finish = tuple(b.inputs[key].default_value for key in ("Roughness", "Specular", "Metallic"))
+        self.stamps.setdefault(finish, []).append((mask, ox, oy, srgb8(b.inputs["Base Color"].default_value)))
+
+    def finish(self, material):
+        nt = material.node_tree
+        surface = nt.nodes["Principled BSDF"].outputs["BSDF"]
+        coords = nt.nodes.new("ShaderNodeTexCoord")
+        for n, (finish, stamps) in enumerate(sorted(self.stamps.items())):
+            x0 = min(ox for _, ox, _, _ in stamps)
+            y0 = min(oy for _, _, oy, _ in stamps)
+            x1 = max(ox + m.width / self.k for m, ox, _, _ in stamps)
+            y1 = max(oy + m.height / self.k for m, _, oy, _ in stamps)
+            w, h = int(math.ceil((x1 - x0) * self.k)) + 1, int(math.ceil((y1 - y0) * self.k)) + 1
+            img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+            for mask, ox, oy, rgb in stamps:
+                x, y = int(round((ox - x0) * self.k)), int(round((oy - y0) * self.k))
+                box = (x, y, x + mask.width, y + mask.height)
+                r, g, b, a = img.crop(box).split()
+                # the ink's colour a little beyond its coverage, so that filtering never blends
+                # in black
+                near = mask.filter(ImageFilter.MaxFilter(5)).point(lambda v: 255 if v else 0)
+                colour = Image.composite(Image.new("RGB", mask.size, rgb), Image.merge("RGB", (r, g, b)), near)
+                img.paste(Image.merge("RGBA", (*colour.split(), ImageChops.lighter(a, mask))), box)
+            path = os.path.join(DECAL_DIR, "print%d.png" % n)
+            img.save(path)
+            image = bpy.data.images.load(path)
+            image.colorspace_settings.name = "sRGB"
+            image.alpha_mode = "STRAIGHT"
+
+            # object coordinates (metres, y up) onto the image, (0, 0) its bottom-left corner
+            wu, hu = w / self.k, h / self.k
+            mapping = nt.nodes.new("ShaderNodeMapping")
+            mapping.inputs["Scale"].default_value = (1 / (S * wu), 1 / (S * hu), 1.0)
+            mapping.inputs["Location"].default_value = ((400.5 - x0) / wu, 1 - (310.5 - y0) / hu, 0.0)
+            nt.links.new(coords.outputs["Object"], mapping.inputs["Vector"])
+            tex = nt.nodes.new("ShaderNodeTexImage")
+            tex.image = image
+            tex.interpolation = "Linear"
+            tex.extension = "CLIP"
+            nt.links.new(mapping.outputs["Vector"], tex.inputs["Vector"])
+            ink = nt.nodes.new("ShaderNodeBsdfPrincipled")
+            for key, value in zip(("Roughness", "Specular", "Metallic"), finish):
+                ink.inputs[key].default_value = value
+            nt.links.new(tex.outputs["Color"], ink.inputs["Base Color"])
+            printed = nt.nodes.new("ShaderNodeMixShader")
+            nt.links.new(tex.outputs["Alpha"], printed.inputs[0])
+            nt.links.new(surface, printed.inputs[1])
+            nt.links.new(ink.outputs["BSDF"], printed.inputs[2])
+            surface = printed.outputs["Shader"]
+        nt.links.new(surface, nt.nodes["Material Output"].inputs["Surface"])
+
+
+def srgb8(linear):
+    return tuple(int(round(255 * (12.92 * c if c <= 0.0031308 else 1.055 * c ** (1 / 2.4) - 0.055)))
+                 for c in linear[:3])
+
+
+def decal(name, body, x, y, z, size, mat, face="HankenGrotesk.ttf", anchor="center", spacing=0.0,
+          sheet=None):
     """Printed text as an ink decal a hair above a surface. The glyphs are rasterised with
     FreeType (which fills overlapping contours the way the typeface means them, unlike curve
     filling) at 12 pixels per design unit, far above the plate's 2.
+
+    With a sheet (the slab's PrintSheet) the text is inked into it instead and z is unused;
+    the flat decals are for the tops of pills and buttons.
 
     anchor: "center" centres the inked bounds on (x, y); "left-baseline" and "center-baseline"
     put the baseline at y; "right-center" and "left-center" centre the ink vertically."""
@@ -382,6 +457,10 @@ def decal(name, body, x, y, z, size, mat, face="HankenGrotesk.ttf", anchor="cent
     else:  # left-center
         ox, oy = x - l / k, y - ((t + b) / 2) / k
     w_u, h_u = img.width / k, img.height / k
+
+    if sheet is not None:
+        sheet.stamp(img, ox, oy, mat)
+        return {"extent": (ox, oy, ox + w_u, oy + h_u, (l + r) / 2 / k + ox, r / k + ox)}
 
     path = os.path.join(DECAL_DIR, name + ".png")
     img.save(path)
@@ -525,6 +604,8 @@ class Panel:
             groove = smooth01(1 - dist / (tw / 2 + 0.3))
             Z -= 0.9 * groove
             paint(groove > 0.35, mix(self.mint, hex_lin("#6FAF98"), 0.55), r=0.3)
+        # as finely as the decals are rasterised
+        self.sheet = PrintSheet(12)
         return grid_mesh("slab", xs, ys, Z), col, rough, glaze
 
     def build(self):
@@ -539,7 +620,8 @@ class Panel:
             else:
                 a = me.attributes.new(name, "FLOAT", "POINT")
                 a.data.foreach_set("value", arr.astype(np.float32).reshape(-1))
-        link(ob, panel_material(L))
+        material = panel_material(L)
+        link(ob, material)
 
         self.knobs()
         self.header()
@@ -547,6 +629,7 @@ class Panel:
         self.windows_print()
         self.switches()
         self.wordmark()
+        self.sheet.finish(material)
 
     # -- knobs: glazed caps standing in their dishes, printed scale and caption --------------
     def knobs(self):
@@ -571,7 +654,7 @@ class Panel:
                               (cx + r_out * math.sin(a), cy - r_out * math.cos(a))])
             link(stroke_mesh("scale_" + k["id"], ticks, 1.0, -3.95, cap_segs=8), self.m_ink_light, smooth=False)
             lx, ly = k.get("label_center", [cx, cy - 62])
-            decal("label_" + k["id"], k["id"], lx, ly, 0.05, 13.0, self.m_ink)
+            decal("label_" + k["id"], k["id"], lx, ly, 0.05, 13.0, self.m_ink, sheet=self.sheet)
 
     # -- header: preset slot with its arrows, a/b, undo/redo, help and settings -------------
     def button(self, key, cx, cy, r, lit_mat=None, height=4.5, z0=0.0, lens=True):
@@ -663,7 +746,7 @@ class Panel:
             r4 = box_of(mx)
             _, h = self.pill("mix", r4, mx.get("radius", 13))
             decal("word_mix", mx.get("word", "mix"), r4[0] - 8.0, (r4[1] + r4[3]) / 2, 0.05, 13.0, self.m_ink,
-                  anchor="right-center")
+                  anchor="right-center", sheet=self.sheet)
 
     def switches(self):
         for sw in self.L.switches:
@@ -673,7 +756,7 @@ class Panel:
             pts = [(ax - 3.4, ay - 1.6), (ax, ay + 1.9), (ax + 3.4, ay - 1.6)]
             link(stroke_mesh("arrow_" + sw["id"], [pts], 1.5, h + 0.03), self.m_ink, smooth=False)
             lx, ly = sw.get("label_center", [(r4[0] + r4[2]) / 2, r4[1] - 50])
-            decal("label_" + sw["id"], sw["id"], lx, ly, 0.05, 13.0, self.m_ink)
+            decal("label_" + sw["id"], sw["id"], lx, ly, 0.05, 13.0, self.m_ink, sheet=self.sheet)
 
     # -- printing inside the glass windows, kept clear of the live drawing ------------------
     def windows_print(self):
@@ -692,10 +775,10 @@ class Panel:
             for rd in taps.get("readouts", []):
                 if rd.get("right_baseline"):
                     base_y = rd["right_baseline"][1]
-            decal("taps_zero", "0", x1, base_y, floor, 10.5, self.m_ink_light, face="Inter.ttf",
-                  anchor="left-baseline")
-            decal("taps_mid", "%gs" % ((t0 + t1) / 2000.0), (x1 + x2) / 2, base_y, floor, 10.5, self.m_ink_light,
-                  face="Inter.ttf", anchor="center-baseline")
+            decal("taps_zero", "0", x1, base_y, 0.05, 10.5, self.m_ink_light, face="Inter.ttf",
+                  anchor="left-baseline", sheet=self.sheet)
+            decal("taps_mid", "%gs" % ((t0 + t1) / 2000.0), (x1 + x2) / 2, base_y, 0.05, 10.5, self.m_ink_light,
+                  face="Inter.ttf", anchor="center-baseline", sheet=self.sheet)
         met = self.L.windows.get("meters")
         if met:
             lo, hi = met.get("db_range", [-60, 0])
@@ -705,7 +788,8 @@ class Panel:
                 if not bar:
                     continue
                 cx = (bar[0] + bar[2]) / 2
-                decal("meter_" + ch, ch, cx, bar[3] + 20.0, floor, 11.0, self.m_ink_light, anchor="center-baseline")
+                decal("meter_" + ch, ch, cx, bar[3] + 20.0, 0.05, 11.0, self.m_ink_light, anchor="center-baseline",
+                      sheet=self.sheet)
             bi, bo = met.get("in", {}).get("bar"), met.get("out", {}).get("bar")
             if bi and bo:
                 mx = (bi[2] + bo[0]) / 2
@@ -719,11 +803,13 @@ class Panel:
         pre = self.L.header.get("preset", {}).get("box", [236, 16, 520, 46])
         cy = (pre[1] + pre[3]) / 2
         base = cy + 7.5
-        qo = decal("wordmark_qo", "Qo", 26.0, base, 0.05, 22.0, self.m_gold, anchor="left-baseline")
+        qo = decal("wordmark_qo", "Qo", 26.0, base, 0.05, 22.0, self.m_gold, anchor="left-baseline",
+                   sheet=self.sheet)
         right = qo["extent"][5]
-        rest = decal("wordmark_delay", "Delay", right + 1.0, base, 0.05, 22.0, self.m_ink, anchor="left-baseline")
+        rest = decal("wordmark_delay", "Delay", right + 1.0, base, 0.05, 22.0, self.m_ink, anchor="left-baseline",
+                     sheet=self.sheet)
         decal("byline", "qo audio", rest["extent"][5] + 9.0, base, 0.05, 8.5, self.m_ink_light, face="Inter.ttf",
-              anchor="left-baseline", spacing=0.12)
+              anchor="left-baseline", spacing=0.12, sheet=self.sheet)
 
     def set_lit(self, lit):
         for ob, on, off in self.leds:
