@@ -39,22 +39,7 @@ protected:
 
     juce::Point<int> at(float x, float y) const { return area.getPosition() + toWindow(x, y, area); }
 
-    // Presses, moves in small steps as a hand does, releases.
-    void dragBy(juce::Point<int> from, juce::Point<int> by)
-    {
-        screen.moveTo(from);
-        pumpMessages(60);
-        screen.press();
-        pumpMessages(60);
-        const int steps = std::max(1, std::max(std::abs(by.x), std::abs(by.y)) / 5);
-        for (int i = 1; i <= steps; ++i)
-        {
-            screen.moveTo(from + juce::Point<int>(by.x * i / steps, by.y * i / steps));
-            pumpMessages(15);
-        }
-        screen.release();
-        pumpMessages(100);
-    }
+    void dragBy(juce::Point<int> from, juce::Point<int> by) { screen.drag(from, by, pumpMessages, 100); }
 
     void clickAt(juce::Point<int> where)
     {

@@ -78,21 +78,7 @@ protected:
         pumpMessages(120);
     }
 
-    void dragBy(juce::Point<int> from, juce::Point<int> by)
-    {
-        screen.moveTo(from);
-        pumpMessages(60);
-        screen.press();
-        pumpMessages(60);
-        const int steps = std::max(1, std::max(std::abs(by.x), std::abs(by.y)) / 5);
-        for (int i = 1; i <= steps; ++i)
-        {
-            screen.moveTo(from + juce::Point<int>(by.x * i / steps, by.y * i / steps));
-            pumpMessages(15);
-        }
-        screen.release();
-        pumpMessages(400);
-    }
+    void dragBy(juce::Point<int> from, juce::Point<int> by) { screen.drag(from, by, pumpMessages, 400); }
 
     juce::String text(const char* name) { return parameterNamed(*instance, name)->getCurrentValueAsText(); }
     // The text the host shows for a typed value (the LV2 shows values without their units).

@@ -104,20 +104,11 @@ protected:
         return difference;
     }
 
+    // The audio plays on through the drag.
     void dragBy(juce::Point<int> from, juce::Point<int> by)
     {
-        screen.moveTo(from);
-        pumpMessages(60);
-        screen.press();
-        pumpMessages(60);
-        const int steps = std::max(1, std::max(std::abs(by.x), std::abs(by.y)) / 5);
-        for (int i = 1; i <= steps; ++i)
-        {
-            screen.moveTo(from + juce::Point<int>(by.x * i / steps, by.y * i / steps));
-            play(10);
-        }
-        screen.release();
-        play(100);
+        screen.drag(
+            from, by, [this](int ms) { play(ms); }, 100);
     }
 
     // A parameter's value in its port's units: JUCE's LV2 hosting spreads the port's range

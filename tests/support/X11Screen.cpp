@@ -125,6 +125,23 @@ void X11Screen::release(int button) const
     XSync(connection->display, False);
 }
 
+void X11Screen::drag(juce::Point<int> from, juce::Point<int> by, const std::function<void(int)>& wait,
+                     int settleMs) const
+{
+    moveTo(from);
+    wait(60);
+    press();
+    wait(60);
+    const int steps = std::max(1, std::max(std::abs(by.x), std::abs(by.y)) / 5);
+    for (int i = 1; i <= steps; ++i)
+    {
+        moveTo(from + juce::Point<int>(by.x * i / steps, by.y * i / steps));
+        wait(15);
+    }
+    release();
+    wait(settleMs);
+}
+
 void X11Screen::focusRoot() const
 {
     XSetInputFocus(connection->display, None, RevertToNone, CurrentTime);

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <memory>
 
 namespace qo::test
@@ -36,6 +37,11 @@ public:
     void moveTo(juce::Point<int> position) const;
     void press(int button = 1) const;
     void release(int button = 1) const;
+    // Presses at `from`, moves by `by` in steps of about 5 pixels as a hand does, and releases.
+    // `wait` runs for the given milliseconds after the press and after each step (the caller's
+    // message loop, or that and its audio); `settleMs` of it after the release.
+    void drag(juce::Point<int> from, juce::Point<int> by, const std::function<void(int)>& wait,
+              int settleMs) const;
     // Moves the keyboard focus off every application's window, as a host does that keeps the
     // focus in a window of its own after a press in the plug-in's.
     void focusRoot() const;
