@@ -1,0 +1,16 @@
+# How every source of the build computes in floating point, set here once for all targets: the
+# product's library, its wrappers, the tests, the renderer and the benchmarks.
+#
+# - Floating point as written (-ffp-contract=off). Where a function is built for FMA (the AVX2
+#   loops, see core/Simd.h), gcc would otherwise fuse multiplies and adds on its own, and which
+#   ones would depend on its inlining: the same source would round one way in the plug-in and
+#   another in a test or the renderer. The vector types ask for their fused steps by name
+#   (mulAdd), so the only fused steps are the ones written. No fast-math.
+# - On Windows, gcc keeps the stack 16-byte aligned but spills 32-byte registers with aligned
+#   moves; the assembler makes those moves unaligned ones, which cost nothing on aligned data.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffp-contract=off>)
+endif()
+if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-Wa,-muse-unaligned-vector-move>)
+endif()
