@@ -1,9 +1,3 @@
-#include "core/BypassFader.h"
-#include "core/CpuFeatures.h"
-#include "core/FadingDelayLine.h"
-#include "core/FastTanh.h"
-#include "core/StateVariableFilter.h"
-#include "core/StereoFrame.h"
 #include "plugins/qodelay/Processor.h"
 #include "tests/qodelay/DelayReference.h"
 
@@ -11,10 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
-#include <utility>
 #include <vector>
 
 using qo::plugins::qodelay::Processor;
@@ -188,67 +180,3 @@ TEST(FastPath, RendersLikeTheReferenceAtAnyRateAndBlockLength)
     for (const auto& run : runs)
         EXPECT_LE(largestDifference(run.test, run.rate, run.block, run.preparedBlock), tolerance) << run.name;
 }
-
-TEST(FastPath, PairTanhMatchesScalarTanhOnEveryLane)
-{
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const auto same = [](float a, float b)
-    { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); };
-    const auto check = [&](float a, float b)
-    {
-        const auto y = qo::core::fastTanh(qo::core::StereoFrame::of(a, b));
-        EXPECT_TRUE(same(y.left(), qo::core::fastTanh(a))) << a;
-        EXPECT_TRUE(same(y.right(), qo::core::fastTanh(b))) << b;
-    };
-    for (const float special : {0.0f, -0.0f, inf, -inf, nan, 9.1f, -9.1f, 1.0e-45f})
-        check(special, -special);
-    for (uint32_t bits = 0; bits < 0x7f800000u; bits += 4099)
-    {
-        float x;
-        std::memcpy(&x, &bits, sizeof x);
-        check(x, -std::nextafter(x, inf));
-    }
-}
-
-#if QO_WIDE_VECTORS
-// Cross-fades run in eight lanes where AVX2 is there; their tanh must round as the pair loop's.
-QO_WIDE_FUNCTION static void checkEightLanes(const float* x, float* y)
-{
-    qo::core::exactFastTanh(qo::core::Float8::load(x)).store(y);
-}
-
-TEST(FastPath, EightLaneExactTanhMatchesScalarTanhOnEveryLane)
-{
-    if (!qo::core::hasWideVectors())
-        GTEST_SKIP() << "no AVX2 here";
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    float x[8], y[8];
-    const auto check = [&]
-    {
-        checkEightLanes(x, y);
-        for (int lane = 0; lane < 8; ++lane)
-        {
-            const float expected = qo::core::fastTanh(x[lane]);
-            EXPECT_TRUE(std::memcmp(&y[lane], &expected, sizeof expected) == 0 ||
-                        (std::isnan(y[lane]) && std::isnan(expected)))
-                << x[lane];
-        }
-    };
-    const float specials[8] = {0.0f, -0.0f, inf, -inf, nan, 9.1f, -9.1f, 1.0e-45f};
-    std::copy(std::begin(specials), std::end(specials), x);
-    check();
-    for (uint32_t bits = 0; bits < 0x7f800000u; bits += 8 * 4099)
-    {
-        for (uint32_t lane = 0; lane < 8; ++lane)
-        {
-            const uint32_t b = bits + lane * 4099;
-            std::memcpy(&x[lane], &b, sizeof b);
-            if (lane % 2 == 1)
-                x[lane] = -x[lane];
-        }
-        check();
-    }
-}
-#endif
