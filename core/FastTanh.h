@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/Float4.h"
+#include "core/Float4x2.h"
 #include "core/Float8.h"
 #include "core/StereoFrame.h"
 
@@ -119,6 +120,11 @@ inline Float4 fastTanh(Float4 x) noexcept
 #else
     return {{fastTanh(x.pair[0]), fastTanh(x.pair[1])}};
 #endif
+}
+
+inline Float4x2 fastTanh(Float4x2 x) noexcept
+{
+    return {fastTanh(x.lo), fastTanh(x.hi)};
 }
 
 #if QO_SIMD_AVX2

@@ -27,6 +27,11 @@ struct Float4
     {
         return {_mm_loadu_ps(four)};
     }
+    // From 16-byte aligned memory.
+    static Float4 loadRegister(const float* four) noexcept
+    {
+        return {_mm_load_ps(four)};
+    }
     void store(float* four) const noexcept
     {
         _mm_storeu_ps(four, v);
@@ -110,6 +115,10 @@ struct Float4
     static Float4 load(const float* four) noexcept
     {
         return {{StereoFrame::load(four), StereoFrame::load(four + 2)}};
+    }
+    static Float4 loadRegister(const float* four) noexcept
+    {
+        return load(four);
     }
     void store(float* four) const noexcept
     {

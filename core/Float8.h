@@ -14,6 +14,9 @@ namespace qo::core
 // (QO_AVX2_FUNCTION) may use it.
 struct Float8
 {
+    // Whether the feedback loop filters the next step's frames before it finishes a step, so that
+    // the saturator's long chain runs beside the next reads (see FeedbackLoopBody.h).
+    static constexpr bool filtersAhead = true;
     static constexpr int frames = 4;
 
     __m256 v;
@@ -21,6 +24,8 @@ struct Float8
     QO_AVX2_INLINE static Float8 all(float x) noexcept { return {_mm256_set1_ps(x)}; }
     QO_AVX2_INLINE static Float8 load(const float* eight) noexcept { return {_mm256_loadu_ps(eight)}; }
     QO_AVX2_INLINE void store(float* eight) const noexcept { _mm256_storeu_ps(eight, v); }
+    // From 32-byte aligned memory.
+    QO_AVX2_INLINE static Float8 loadRegister(const float* eight) noexcept { return {_mm256_load_ps(eight)}; }
     QO_AVX2_INLINE static Float8 of(Float4 low, Float4 high) noexcept
     {
         return {_mm256_insertf128_ps(_mm256_castps128_ps256(low.v), high.v, 1)};

@@ -120,7 +120,6 @@ void StateVariableFilter::Cascade::update(const StateVariableFilter& first,
     builtFrom = coefficients;
     built = true;
     build(one, coefficients.data());
-    build(two, coefficients.data());
     build(four, coefficients.data());
 }
 

@@ -44,8 +44,8 @@ public:
         return m0 * x + m1 * b + m2 * l;
     }
 
-    // Two filters in series (a low-pass into a high-pass, say), both channels, stepped one, two
-    // or four frames at a time (the feedback loop's vector types; the step itself is
+    // Two filters in series (a low-pass into a high-pass, say), both channels, stepped one or
+    // four frames at a time (the feedback loop's vector types; the step itself is
     // plugins/qodelay/FeedbackLoopBody.h's CascadeRun) in state-space form: each of the four states after the
     // step and each of the step's outputs is a weighted sum of the four states before it and the step's
     // inputs. The weights are worked out in double from the two filters' coefficients. Only the state update
@@ -62,20 +62,22 @@ public:
         // The weights of a step of F frames: by column (the four states, then the F inputs), the
         // rows of each register of the result (the states, F frames' worth each, then the F
         // outputs), each weight twice for the two channels.
+        // Each entry fills a register (a StereoFrame's two lanes padded to four, with zeros), so
+        // that the steps can take it as a memory operand.
         template <int F>
         struct Weights
         {
             static constexpr int stateRegisters = 4 / F;
-            alignas(32) float w[4 + F][stateRegisters + 1][2 * F];
+            static constexpr int lanes = F == 1 ? 4 : 2 * F;
+            alignas(32) float w[4 + F][stateRegisters + 1][lanes];
         };
 
         template <int F>
         const Weights<F>& weights() const noexcept
         {
+            static_assert(F == 1 || F == 4);
             if constexpr (F == 1)
                 return one;
-            else if constexpr (F == 2)
-                return two;
             else
                 return four;
         }
@@ -86,7 +88,6 @@ public:
 
     private:
         Weights<1> one{};
-        Weights<2> two{};
         Weights<4> four{};
         // The coefficients the weights were built from: a1, a2, a3, m0, m1, m2 of each filter.
         std::array<float, 12> builtFrom{};

@@ -17,6 +17,8 @@ namespace qo::core
 // 1, the others unused) and each instruction serves both channels; elsewhere it is two floats.
 struct StereoFrame
 {
+    // A step of one frame writes before it reads (see FeedbackLoopBody.h).
+    static constexpr bool filtersAhead = false;
     static constexpr int frames = 1;
 
 #if QO_SIMD_SSE2
@@ -36,6 +38,12 @@ struct StereoFrame
         double bits;
         std::memcpy(&bits, pair, sizeof bits);
         return {_mm_castpd_ps(_mm_set_sd(bits))};
+    }
+    // Four floats from 16-byte aligned memory, the last two in the unused lanes: a register's
+    // worth, which a step can take as its memory operand.
+    static StereoFrame loadRegister(const float* four) noexcept
+    {
+        return {_mm_load_ps(four)};
     }
     void store(float* pair) const noexcept
     {
@@ -91,6 +99,10 @@ struct StereoFrame
     static StereoFrame load(const float* pair) noexcept
     {
         return {pair[0], pair[1]};
+    }
+    static StereoFrame loadRegister(const float* four) noexcept
+    {
+        return load(four);
     }
     void store(float* pair) const noexcept
     {

@@ -3,6 +3,7 @@
 #include "core/FadingDelayLine.h"
 #include "core/FastTanh.h"
 #include "core/Float4.h"
+#include "core/Float4x2.h"
 #include "core/Float8.h"
 #include "core/Simd.h"
 #include "core/StateVariableFilter.h"

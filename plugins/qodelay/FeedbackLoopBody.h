@@ -1,5 +1,6 @@
 // The delay's feedback loop (read, filter, saturate, write, mix), generic over the vector type V
-// that carries V::frames stereo frames: StereoFrame (one), Float4 (two), Float8 (four). No include
+// that carries V::frames stereo frames: StereoFrame (one), Float4x2 and Float8 (four, in two SSE
+// registers or one AVX register). No include
 // guard and no includes: FeedbackLoop.h includes it once for each instruction set, into the
 // namespace QO_FEEDBACK_LOOP_TARGET.
 
@@ -43,8 +44,6 @@ struct CascadeRun
         const Weights* w = &parts.cascade.weights<F>();
         if constexpr (F == 1)
             return {{V::load(first), V::load(first + 2), V::load(second), V::load(second + 2)}, w};
-        else if constexpr (F == 2)
-            return {{V::load(first), V::load(second)}, w};
         else
             return {{V::of(core::Float4::load(first), core::Float4::load(second))}, w};
     }
@@ -59,8 +58,6 @@ struct CascadeRun
             states[0].store(first), states[1].store(first + 2);
             states[2].store(second), states[3].store(second + 2);
         }
-        else if constexpr (F == 2)
-            states[0].store(first), states[1].store(second);
         else
             states[0].low().store(first), states[0].high().store(second);
     }
@@ -70,7 +67,7 @@ struct CascadeRun
     {
         const auto& w = core::loadedWhereUsed(weights)->w;
         const auto weight = [&w](int column, int row) QO_ALWAYS_INLINE_LAMBDA
-        { return V::load(w[column][row]); };
+        { return V::loadRegister(w[column][row]); };
         const auto fromStates = [&](int row) QO_ALWAYS_INLINE_LAMBDA
         {
             return V::mulAdd(weight(0, row), stateFrame<0>(), weight(1, row) * stateFrame<1>()) +
@@ -80,9 +77,6 @@ struct CascadeRun
         {
             if constexpr (F == 1)
                 return weight(4, row) * in;
-            else if constexpr (F == 2)
-                return V::mulAdd(weight(4, row), in.template frame<0>(),
-                                 weight(5, row) * in.template frame<1>());
             else
                 return V::mulAdd(weight(4, row), in.template frame<0>(),
                                  weight(5, row) * in.template frame<1>()) +
@@ -219,10 +213,23 @@ QO_ALWAYS_INLINE V saturate(V value, const LoopParts& parts) noexcept
 // line comes and goes by value and the filters' states, the ramps and the last saturated frame
 // live in locals for the loop's length: the compiler cannot tell that stores into the audio
 // buffer leave the members alone, and would otherwise reload and store them around every step,
-// which puts memory latency into the recursion.
+// which puts memory latency into the recursion. Inline for the caller that runs a lone frame
+// (hosts that split blocks at every automation point), where a call and its copies of the line
+// would cost more than the frame; run below is the same out of line.
+template <typename V, bool pingpong, bool stereo, bool plainTanh, typename Line, typename Gain>
+QO_ALWAYS_INLINE Line loop(Line line, float* left, float* right, int n, Gain& feedbackGain, Gain& mixGain,
+                           const LoopParts& parts) noexcept;
+
 template <typename V, bool pingpong, bool stereo, bool plainTanh, typename Line, typename Gain>
 Line run(Line line, float* left, float* right, int n, Gain& feedbackGain, Gain& mixGain,
          const LoopParts& parts) noexcept
+{
+    return loop<V, pingpong, stereo, plainTanh>(line, left, right, n, feedbackGain, mixGain, parts);
+}
+
+template <typename V, bool pingpong, bool stereo, bool plainTanh, typename Line, typename Gain>
+QO_ALWAYS_INLINE Line loop(Line line, float* left, float* right, int n, Gain& feedbackGain, Gain& mixGain,
+                           const LoopParts& parts) noexcept
 {
     constexpr int F = V::frames;
     auto feedback = feedbackGain;
@@ -290,7 +297,7 @@ Line run(Line line, float* left, float* right, int n, Gain& feedbackGain, Gain& 
         // Where reads may run a step further ahead, each step filters the frames after the ones
         // it finishes: the saturator's long chain of dependent steps then runs beside the next
         // reads and filter steps instead of after them.
-        if (n >= 2 * F && line.readAheadLimit() >= 2 * F - 1)
+        if (V::filtersAhead && n >= 2 * F && line.readAheadLimit() >= 2 * F - 1)
         {
             V filtered = filterNext();
             for (; i + 2 * F <= n; i += F)

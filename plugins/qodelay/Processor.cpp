@@ -242,13 +242,13 @@ void Processor::runDelayRouted(float* left, float* right, int n) noexcept
 }
 
 // Picks the loop's width for the stretch: four frames a step in AVX2 registers where the
-// processor has them, else two in SSE2 registers, and one for stretches too short or delays too
+// processor has them, else four in two SSE2 registers each, and one for stretches too short or delays too
 // short to read a step's frames before writing them (and for the line's full read). Feedback
 // and mix rest in most blocks, and once at rest they stay so for the block.
 template <bool pingpong, bool stereo, typename Line>
 Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexcept
 {
-    using core::Float4;
+    using core::Float4x2;
     using core::StereoFrame;
     const LoopParts parts{toneFilter,      lowCutFilter, feedbackFilters, saturationDrive,
                           saturationBlend, lastLeft,     lastRight};
@@ -273,12 +273,19 @@ Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexce
                                                                            parts);
                 });
 #endif
-        if (n >= Float4::frames && line.readAheadLimit() >= Float4::frames - 1)
+        if (n >= Float4x2::frames && line.readAheadLimit() >= Float4x2::frames - 1)
             return runAt(
                 [&](auto& fb, auto& w) QO_ALWAYS_INLINE_LAMBDA {
-                    return baseline::run<Float4, pingpong, stereo, true>(line, left, right, n, fb, w, parts);
+                    return baseline::run<Float4x2, pingpong, stereo, true>(line, left, right, n, fb, w,
+                                                                           parts);
                 });
     }
+    if (n == 1)
+        return runAt(
+            [&](auto& fb, auto& w) QO_ALWAYS_INLINE_LAMBDA {
+                return baseline::loop<StereoFrame, pingpong, stereo, true>(line, left, right, 1, fb, w,
+                                                                           parts);
+            });
     return runAt(
         [&](auto& fb, auto& w) QO_ALWAYS_INLINE_LAMBDA
         { return baseline::run<StereoFrame, pingpong, stereo, true>(line, left, right, n, fb, w, parts); });

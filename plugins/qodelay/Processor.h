@@ -84,7 +84,7 @@ private:
     template <bool pingpong, bool stereo>
     void runDelayRouted(float* left, float* right, int n) noexcept;
     template <bool pingpong, bool stereo, typename Line>
-    Line runDelayLoop(Line line, float* left, float* right, int n) noexcept;
+    QO_ALWAYS_INLINE Line runDelayLoop(Line line, float* left, float* right, int n) noexcept;
 
     ParameterMoves parameterMoves;
     core::LevelMeter inputMeter;

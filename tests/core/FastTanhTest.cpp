@@ -1,6 +1,7 @@
 #include "core/FastTanh.h"
 #include "core/CpuFeatures.h"
 #include "core/Float4.h"
+#include "core/Float4x2.h"
 #include "core/Float8.h"
 #include "core/StereoFrame.h"
 
@@ -57,7 +58,8 @@ std::vector<std::pair<const char*, float (*)(float)>> tanhVersions()
     std::vector<std::pair<const char*, float (*)(float)>> versions{
         {"scalar", scalarTanh},
         {"StereoFrame", laneTanh<qo::core::StereoFrame>},
-        {"Float4", laneTanh<qo::core::Float4>}};
+        {"Float4", laneTanh<qo::core::Float4>},
+        {"Float4x2", laneTanh<qo::core::Float4x2>}};
 #if QO_SIMD_AVX2
     if (qo::core::hasWideVectors())
         versions.emplace_back("Float8", wideTanh);

@@ -97,7 +97,7 @@ QO_AVX2_FUNCTION void wideCascadeSteps(const qo::plugins::qodelay::LoopParts& pa
 #endif
 } // namespace
 
-// The cascade steps a low-pass and a high-pass one, two or four frames at a time: its results,
+// The cascade steps a low-pass and a high-pass one or four frames at a time: its results,
 // and the states it hands back (which processSample then carries on from), are those of the two
 // filters in turn up to rounding. Low cut-offs at high rates put the poles closest to 1, where
 // weights rounded to float would shift the response most.
@@ -105,7 +105,7 @@ TEST(StateVariableFilter, CascadeMatchesTheTwoFiltersInTurnAtEveryWidth)
 {
     using Steps = void (*)(const qo::plugins::qodelay::LoopParts&, const float*, float*, int);
     std::vector<std::pair<int, Steps>> widths{{1, cascadeSteps<StereoFrame>},
-                                              {2, cascadeSteps<qo::core::Float4>}};
+                                              {4, cascadeSteps<qo::core::Float4x2>}};
 #if QO_SIMD_AVX2
     if (qo::core::hasWideVectors())
         widths.emplace_back(4, wideCascadeSteps);
