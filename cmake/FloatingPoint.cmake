@@ -1,6 +1,10 @@
 # How every source of the build computes in floating point, set here once for all targets: the
 # product's library, its wrappers, the tests, the renderer and the benchmarks.
 #
+# QO_PORTABLE_VECTORS builds the vector types' portable branches (plain floats, as on processors
+# without SSE2) on x86-64 too, and no AVX2 loop (core/Simd.h): scripts/test.sh runs the
+# processor's tests in such a build.
+#
 # - Floating point as written (-ffp-contract=off). Where a function is built for FMA (the AVX2
 #   loops, see core/Simd.h), gcc would otherwise fuse multiplies and adds on its own, and which
 #   ones would depend on its inlining: the same source would round one way in the plug-in and
@@ -13,4 +17,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
 endif()
 if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-Wa,-muse-unaligned-vector-move>)
+endif()
+
+option(QO_PORTABLE_VECTORS "Build the audio path's vector types from plain floats, without SSE2 or AVX2" OFF)
+if(QO_PORTABLE_VECTORS)
+    add_compile_definitions(QO_SIMD_SSE2=0)
 endif()
