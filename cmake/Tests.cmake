@@ -76,8 +76,8 @@ gtest_discover_tests(qodelay-tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
 
-# Processors with AVX2 run the delay's and the meters' wide loops; the SSE2 loops that the
-# others run are checked again with the wide ones turned off.
+# Processors with AVX2 run the delay's and the meters' loops in AVX2 registers; the SSE2 loops
+# that the others run are checked again with the AVX2 ones turned off.
 add_test(NAME fast-path-sse2
     COMMAND qodelay-tests --gtest_filter=FastPath.*:RealtimeSafety.*:ProcessorTest.*:ReferenceRender.*:LevelMeter.*)
 set_tests_properties(fast-path-sse2 PROPERTIES

@@ -12,10 +12,6 @@ namespace qo::core
 // costs the loop's and the line's bookkeeping once for the four, as Float8's does.
 struct Float4x2
 {
-    // Whether the feedback loop filters the next step's frames before it finishes a step: with two
-    // registers for every value, SSE2's sixteen do not hold both steps, and the spills cost more
-    // than the overlap gains.
-    static constexpr bool filtersAhead = false;
     static constexpr int frames = 4;
 
     Float4 lo, hi;

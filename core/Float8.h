@@ -14,9 +14,6 @@ namespace qo::core
 // (QO_AVX2_FUNCTION) may use it.
 struct Float8
 {
-    // Whether the feedback loop filters the next step's frames before it finishes a step, so that
-    // the saturator's long chain runs beside the next reads (see FeedbackLoopBody.h).
-    static constexpr bool filtersAhead = true;
     static constexpr int frames = 4;
 
     __m256 v;

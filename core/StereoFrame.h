@@ -17,8 +17,6 @@ namespace qo::core
 // 1, the others unused) and each instruction serves both channels; elsewhere it is two floats.
 struct StereoFrame
 {
-    // A step of one frame writes before it reads (see FeedbackLoopBody.h).
-    static constexpr bool filtersAhead = false;
     static constexpr int frames = 1;
 
 #if QO_SIMD_SSE2

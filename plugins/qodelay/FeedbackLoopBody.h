@@ -297,7 +297,7 @@ QO_ALWAYS_INLINE Line loop(Line line, float* left, float* right, int n, Gain& fe
         // Where reads may run a step further ahead, each step filters the frames after the ones
         // it finishes: the saturator's long chain of dependent steps then runs beside the next
         // reads and filter steps instead of after them.
-        if (V::filtersAhead && n >= 2 * F && line.readAheadLimit() >= 2 * F - 1)
+        if (n >= 2 * F && line.readAheadLimit() >= 2 * F - 1)
         {
             V filtered = filterNext();
             for (; i + 2 * F <= n; i += F)

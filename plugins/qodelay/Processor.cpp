@@ -241,10 +241,12 @@ void Processor::runDelayRouted(float* left, float* right, int n) noexcept
     }
 }
 
-// Picks the loop's width for the stretch: four frames a step in AVX2 registers where the
-// processor has them, else four in two SSE2 registers each, and one for stretches too short or delays too
-// short to read a step's frames before writing them (and for the line's full read). Feedback
-// and mix rest in most blocks, and once at rest they stay so for the block.
+// Picks the feedback loop's width for the stretch (FeedbackLoopBody.h): four frames a step, in
+// one AVX2 register (Float8) where the processor has AVX2 or in two SSE2 registers (Float4x2)
+// where not; one frame a step (StereoFrame) for stretches shorter than a step, for delays too
+// short to read a step's frames before writing them, for the line's full read and for the
+// general saturator. Feedback and mix rest in most blocks, and once at rest they stay so for the
+// block, so a loop takes held values in their place.
 template <bool pingpong, bool stereo, typename Line>
 Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexcept
 {

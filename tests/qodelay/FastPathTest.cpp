@@ -145,10 +145,11 @@ TEST(FastPath, RendersLikeTheReference)
         EXPECT_LE(largestDifference(test), tolerance) << test.name;
 }
 
-// The pair loop reads up to eight frames ahead of its writes, so it takes delays from ten
-// samples on (a fractional delay reads the newest of its four samples); shorter ones run
-// frame by frame. Rates where 1 ms is only a few samples, and block lengths that leave every
-// remainder of the four-frame steps.
+// The loop's four-frame steps read their frames before they write them, and up to eight frames
+// ahead where they filter a step ahead, so they take delays from five samples on (nine to filter
+// ahead; a fractional delay reads the newest of its four samples); shorter ones run frame by
+// frame. Rates where 1 ms is only a few samples, and block lengths that leave every remainder of
+// the four-frame steps.
 TEST(FastPath, RendersLikeTheReferenceAtAnyRateAndBlockLength)
 {
     const Case shortest{"", 2, {{"time", 1.0f}, {"feedback", 80.0f}, {"mix", 100.0f}}, {}};
