@@ -8,6 +8,7 @@
 #include "core/Simd.h"
 #include "core/StateVariableFilter.h"
 #include "core/StereoFrame.h"
+#include "plugins/qodelay/LoopParts.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -15,20 +16,6 @@
 
 namespace qo::plugins::qodelay
 {
-
-// What the delay's feedback loop works on besides the line and the buffer: the two filters in
-// series (their states and their cascade's weights), the saturator's settings and the saturated
-// frame the next write feeds back.
-struct LoopParts
-{
-    core::StateVariableFilter& tone;
-    core::StateVariableFilter& lowCut;
-    const core::StateVariableFilter::Cascade& cascade;
-    float saturationDrive;
-    float saturationBlend;
-    float& lastLeft;
-    float& lastRight;
-};
 
 // A ramp at rest: stands in for a SmoothedValue that is not moving, without its countdown.
 struct HeldValue

@@ -252,8 +252,7 @@ Line Processor::runDelayLoop(Line line, float* left, float* right, int n) noexce
 {
     using core::Float4x2;
     using core::StereoFrame;
-    const LoopParts parts{toneFilter,      lowCutFilter, feedbackFilters, saturationDrive,
-                          saturationBlend, lastLeft,     lastRight};
+    const LoopParts& parts = loopParts;
     HeldValue feedback{feedbackRamp.getTargetValue()};
     HeldValue mix{mixRamp.getTargetValue()};
     const bool held = !feedbackRamp.isSmoothing() && !mixRamp.isSmoothing();

@@ -5,6 +5,7 @@
 #include "core/LevelMeter.h"
 #include "core/ProcessorBase.h"
 #include "core/StateVariableFilter.h"
+#include "plugins/qodelay/LoopParts.h"
 
 #include <atomic>
 #include <cmath>
@@ -125,6 +126,9 @@ private:
     bool toneFilterValid = false;
     float lastLeft = 0.0f;
     float lastRight = 0.0f;
+    // The members above that the feedback loop works on, handed to it whole.
+    const LoopParts loopParts{toneFilter,      lowCutFilter, feedbackFilters, saturationDrive,
+                              saturationBlend, lastLeft,     lastRight};
     std::atomic<float> currentDelayMs{350.0f};
 };
 

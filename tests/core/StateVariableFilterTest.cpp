@@ -130,8 +130,9 @@ TEST(StateVariableFilter, CascadeMatchesTheTwoFiltersInTurnAtEveryWidth)
             StateVariableFilter::Cascade cascade;
             cascade.update(low[1], high[1]);
             float lastLeft = 0.0f, lastRight = 0.0f;
-            const qo::plugins::qodelay::LoopParts parts{low[1], high[1],  cascade,  1.0f,
-                                                        1.0f,   lastLeft, lastRight};
+            const float plainTanh = 1.0f;
+            const qo::plugins::qodelay::LoopParts parts{low[1],    high[1],  cascade,  plainTanh,
+                                                        plainTanh, lastLeft, lastRight};
 
             float worst = 0.0f;
             int t = 0;
