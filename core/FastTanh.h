@@ -78,7 +78,7 @@ namespace detail
 // fastTanh's steps in each lane of an SSE register (NaN stays NaN).
 QO_ALWAYS_INLINE __m128 tanhSse2(__m128 x) noexcept
 {
-    const auto& c = pairTanhConstants;
+    const auto& c = *loadedWhereUsed(&pairTanhConstants);
     const __m128 signBit = _mm_load_ps(c.signBit);
     // minps returns its second operand when either is NaN.
     const __m128 a = _mm_min_ps(_mm_load_ps(c.limit), _mm_andnot_ps(signBit, x));
