@@ -27,9 +27,10 @@ constexpr float limit = 9.1f;
 
 #if QO_SIMD_SSE2
 // The register versions' constants, each repeated across a register's lanes and defined out
-// of line so that the compiler cannot see their values: it then reads them as memory
+// of line so that the compiler cannot see their values: gcc 12 then reads them as memory
 // operands, where with visible values it rebuilds each one from a scalar in every iteration
-// of the caller's loop, which has no registers to spare for them.
+// of the caller's loop, which has no registers to spare for them. (Read through
+// loadedWhereUsed, so that it does not hoist the loads either.)
 template <std::size_t lanes>
 struct alignas(4 * lanes) TanhConstants
 {
