@@ -1,8 +1,7 @@
 // The delay's feedback loop (read, filter, saturate, write, mix), generic over the vector type V
 // that carries V::frames stereo frames: StereoFrame (one), Float4x2 and Float8 (four, in two SSE
-// registers or one AVX register). No include
-// guard and no includes: FeedbackLoop.h includes it once for each instruction set, into the
-// namespace QO_FEEDBACK_LOOP_TARGET.
+// registers or one AVX register). No include guard and no includes: FeedbackLoop.h includes it
+// once for each instruction set, into the namespace QO_FEEDBACK_LOOP_TARGET.
 
 namespace qo::plugins::qodelay::QO_FEEDBACK_LOOP_TARGET
 {
