@@ -88,6 +88,24 @@ struct Float4
     {
         return {_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))};
     }
+    // a0 b0 a1 b1 and a2 b2 a3 b3: four samples of each of two channels into four frames.
+    static Float4 interleaveLow(Float4 a, Float4 b) noexcept
+    {
+        return {_mm_unpacklo_ps(a.v, b.v)};
+    }
+    static Float4 interleaveHigh(Float4 a, Float4 b) noexcept
+    {
+        return {_mm_unpackhi_ps(a.v, b.v)};
+    }
+    // Lanes 0 and 2 of a, then of b (the left samples of four frames); odd lanes for the right.
+    static Float4 evenLanes(Float4 a, Float4 b) noexcept
+    {
+        return {_mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(2, 0, 2, 0))};
+    }
+    static Float4 oddLanes(Float4 a, Float4 b) noexcept
+    {
+        return {_mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 1, 3, 1))};
+    }
 
     friend Float4 operator+(Float4 a, Float4 b) noexcept
     {
@@ -172,6 +190,26 @@ struct Float4
     Float4 swapChannels() const noexcept
     {
         return {{pair[0].swapChannels(), pair[1].swapChannels()}};
+    }
+    static Float4 interleaveLow(Float4 a, Float4 b) noexcept
+    {
+        return {{StereoFrame::of(a.pair[0].left(), b.pair[0].left()),
+                 StereoFrame::of(a.pair[0].right(), b.pair[0].right())}};
+    }
+    static Float4 interleaveHigh(Float4 a, Float4 b) noexcept
+    {
+        return {{StereoFrame::of(a.pair[1].left(), b.pair[1].left()),
+                 StereoFrame::of(a.pair[1].right(), b.pair[1].right())}};
+    }
+    static Float4 evenLanes(Float4 a, Float4 b) noexcept
+    {
+        return {{StereoFrame::of(a.pair[0].left(), a.pair[1].left()),
+                 StereoFrame::of(b.pair[0].left(), b.pair[1].left())}};
+    }
+    static Float4 oddLanes(Float4 a, Float4 b) noexcept
+    {
+        return {{StereoFrame::of(a.pair[0].right(), a.pair[1].right()),
+                 StereoFrame::of(b.pair[0].right(), b.pair[1].right())}};
     }
 
     friend Float4 operator+(Float4 a, Float4 b) noexcept

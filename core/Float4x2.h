@@ -43,15 +43,18 @@ struct Float4x2
     {
         return {Float4::ofFrames(values), Float4::ofFrames(values + 2)};
     }
+    // Four samples of each channel in one load each, unpacked into the four frames.
     static Float4x2 loadChannels(const float* left, const float* right) noexcept
     {
-        return {Float4::loadChannels(left, right), Float4::loadChannels(left + 2, right + 2)};
+        const Float4 l = Float4::load(left), r = Float4::load(right);
+        return {Float4::interleaveLow(l, r), Float4::interleaveHigh(l, r)};
     }
     void storeChannels(float* left, float* right) const noexcept
     {
-        lo.storeChannels(left, right), hi.storeChannels(left + 2, right + 2);
+        Float4::evenLanes(lo, hi).store(left);
+        Float4::oddLanes(lo, hi).store(right);
     }
-    void storeLeft(float* left) const noexcept { lo.storeLeft(left), hi.storeLeft(left + 2); }
+    void storeLeft(float* left) const noexcept { Float4::evenLanes(lo, hi).store(left); }
     StereoFrame lastFrame() const noexcept { return hi.lastFrame(); }
     template <int k>
     Float4x2 frame() const noexcept
