@@ -258,8 +258,10 @@ QO_ALWAYS_INLINE Line loop(Line line, float* left, float* right, int n, Gain& fe
     // (1 - w) x the input + w x the repeat.
     const auto output = [&](int i, V in, V s) QO_ALWAYS_INLINE_LAMBDA
     {
+        // In this form, not in + w (s - in): an infinite input with the mix at 0 comes out as it
+        // went in. A held mix's 1 - w is worked out once for the loop.
         const V w = nextFrames<V>(mix);
-        const V out = V::mulAdd(w, s - in, in);
+        const V out = V::mulAdd(w, s, (V::all(1.0f) - w) * in);
         if constexpr (stereo)
             out.storeChannels(left + i, right + i);
         else
