@@ -109,21 +109,6 @@ else()
 endif()
 
 target_sources(QoDelay PRIVATE ${QO_SOURCES})
-# For our sources, which hold the wide audio code (functions built for AVX2 and FMA, see
-# core/Float8.h):
-# - floating point as written: gcc would otherwise fuse multiplies and adds wherever a function
-#   is built for FMA, and which ones depends on its inlining; the wide code asks for its fused
-#   steps by name;
-# - on Windows, gcc keeps the stack 16-byte aligned but spills 32-byte registers with aligned
-#   moves; the assembler makes those moves unaligned ones, which cost nothing on aligned data.
-set(QO_AUDIO_COMPILE_OPTIONS "")
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    list(APPEND QO_AUDIO_COMPILE_OPTIONS -ffp-contract=off)
-endif()
-if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    list(APPEND QO_AUDIO_COMPILE_OPTIONS -Wa,-muse-unaligned-vector-move)
-endif()
-set_source_files_properties(${QO_SOURCES} PROPERTIES COMPILE_OPTIONS "${QO_AUDIO_COMPILE_OPTIONS}")
 target_include_directories(QoDelay PUBLIC "${CMAKE_SOURCE_DIR}")
 # Debian's JUCE falls back to the bare product name as LV2 URI unless the wrappers see it
 # defined before its generated header.

@@ -45,7 +45,8 @@ set(QO_TEST_SOURCES
     tests/gui/porzellan/PresetTextSkinTest.cpp
     tests/qodelay/ConcurrencyTest.cpp
     tests/qodelay/FastPathTest.cpp
-    tests/qodelay/OutputFingerprintTest.cpp
+    tests/qodelay/DelayReference.cpp
+    tests/qodelay/ReferenceRenderTest.cpp
     tests/qodelay/ProcessorTest.cpp
     tests/qodelay/RealtimeSafetyTest.cpp
     tests/tools/RendererTest.cpp
@@ -62,26 +63,24 @@ set(QO_TEST_SOURCES
     tests/qodelay/TapsViewTest.cpp
     tests/qodelay/EditorTextTest.cpp)
 
-# The tests build the audio code's inline parts as the product does (see Plugin.cmake).
-set_source_files_properties(${QO_TEST_SOURCES} PROPERTIES COMPILE_OPTIONS "${QO_AUDIO_COMPILE_OPTIONS}")
-
 # The renderer's command line is tested where the fuzzer found its faults.
 add_executable(qodelay-tests ${QO_TEST_SOURCES} tools/render/CommandLine.cpp)
 qo_use_juce_library(qodelay-tests QoDelay)
 target_link_libraries(qodelay-tests PRIVATE GTest::gtest)
 target_compile_definitions(qodelay-tests PRIVATE QO_RENDER_PATH="$<TARGET_FILE:qodelay-render>"
     QO_FUZZ_REGRESSIONS="${CMAKE_SOURCE_DIR}/tests/fuzz/regressions")
-target_compile_definitions(qodelay-tests PRIVATE QO_SHOT_DIR="${CMAKE_BINARY_DIR}/editor-shots")
+target_compile_definitions(qodelay-tests PRIVATE QO_SHOT_DIR="${CMAKE_BINARY_DIR}/editor-shots"
+    QO_GOLDEN_DIR="${CMAKE_SOURCE_DIR}/tests/qodelay/goldens")
 add_dependencies(qodelay-tests qodelay-render)
 # Tests never touch the real user folders: each runs with a HOME of its own.
 gtest_discover_tests(qodelay-tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
 
-# Processors with AVX2 run the delay's and the meters' wide loops; the SSE2 loops that the
-# others run are checked again with the wide ones turned off.
+# Processors with AVX2 run the delay's and the meters' loops in AVX2 registers; the SSE2 loops
+# that the others run are checked again with the AVX2 ones turned off.
 add_test(NAME fast-path-sse2
-    COMMAND qodelay-tests --gtest_filter=FastPath.*:RealtimeSafety.*:ProcessorTest.*:OutputFingerprint.*:LevelMeter.*)
+    COMMAND qodelay-tests --gtest_filter=FastPath.*:RealtimeSafety.*:ProcessorTest.*:ReferenceRender.*:LevelMeter.*)
 set_tests_properties(fast-path-sse2 PROPERTIES
     ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home;QODELAY_NO_AVX2=1")
 

@@ -1,6 +1,6 @@
 #include "core/CpuFeatures.h"
 
-#include "core/Float8.h"
+#include "core/Simd.h"
 
 #include <cstdlib>
 
@@ -9,7 +9,7 @@ namespace qo::core
 
 bool hasWideVectors() noexcept
 {
-#if QO_WIDE_VECTORS
+#if QO_SIMD_AVX2
     // The compiler's check also asks the system whether it saves the AVX registers.
     static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
                              std::getenv("QODELAY_NO_AVX2") == nullptr;

@@ -9,6 +9,26 @@
 namespace qo::core
 {
 
+// How a delay line's frame sits in its interleaved float memory: one float, or a StereoFrame's two.
+template <typename Frame>
+struct FrameLayout;
+
+template <>
+struct FrameLayout<float>
+{
+    static constexpr int channels = 1;
+    static float load(const float* p) noexcept { return *p; }
+    static void store(float* p, float x) noexcept { *p = x; }
+};
+
+template <>
+struct FrameLayout<StereoFrame>
+{
+    static constexpr int channels = 2;
+    static StereoFrame load(const float* p) noexcept { return StereoFrame::load(p); }
+    static void store(float* p, StereoFrame x) noexcept { x.store(p); }
+};
+
 // A delay line that changes its length without clicks: changes of up to two samples glide
 // (at most half a sample per sample, a short pitch bend), larger ones cross-fade with equal
 // power over 50 ms between the old and the new read point. Reads interpolate with
@@ -42,9 +62,6 @@ public:
     // no glide is due.
     bool isSteady() const noexcept { return fadePosition < 0 && targetDelay == currentDelay && size != 0; }
 
-    // Two frames in one register.
-    using Pair = typename FrameLayout<Frame>::Pair;
-
     // A read point of a run: it moves on one frame per frame read, independently of the
     // writes, and keeps the newest of its four frames in [3, size + 2] (past the end of the
     // line, the guard frames stand in for its start).
@@ -59,9 +76,12 @@ public:
             return readAt(data, moveOn(frames, 1), weights);
         }
 
-        QO_ALWAYS_INLINE Pair readPair(const float* data, int frames) noexcept
+        // For a caller that reads `count` successive frames at once with its own vectors: the
+        // newest frame of the first of the reads. The frames of all of them lie side by side,
+        // from three frames before it to count - 1 after; weights weigh the newest first.
+        QO_ALWAYS_INLINE const float* take(const float* data, int frames, int count) noexcept
         {
-            return readPairAt(data, moveOn(frames, 2), weights);
+            return data + (std::size_t)moveOn(frames, count) * channels;
         }
 
         QO_ALWAYS_INLINE int moveOn(int frames, int count) noexcept
@@ -81,18 +101,17 @@ public:
         int size;
         int writeIndex;
 
-        void write(Frame x) noexcept { writeAt(buffer, size, writeIndex, x); }
-        QO_ALWAYS_INLINE void writePair(Pair x) noexcept { writePairAt(buffer, size, writeIndex, x); }
+        QO_ALWAYS_INLINE void write(Frame x) noexcept { writeAt(buffer, size, writeIndex, x); }
 
-        // Where the next four frames go, side by side, when none of them has a guard copy and
-        // the line does not wrap within or right after them; null otherwise (write them as
-        // pairs). One unsigned comparison tests both ends.
-        QO_ALWAYS_INLINE float* takeFourWrites() noexcept
+        // Where the next `count` frames go, side by side, when none of them has a guard copy
+        // and the line does not wrap within or right after them; null otherwise (write them one
+        // by one). One unsigned comparison tests both ends.
+        QO_ALWAYS_INLINE float* takeWrites(int count) noexcept
         {
-            if ((unsigned)(writeIndex - guardFrames) >= (unsigned)(size - guardFrames - 4))
+            if ((unsigned)(writeIndex - guardFrames) >= (unsigned)(size - guardFrames - count))
                 return nullptr;
             float* at = buffer + (std::size_t)writeIndex * channels;
-            writeIndex += 4;
+            writeIndex += count;
             return at;
         }
     };
@@ -104,8 +123,7 @@ public:
     //
     // Reads and writes keep their own positions, so reads may run ahead of writes: the read
     // of a frame needs only the frames up to (delay - 1) before it, so frame n may be read
-    // as soon as frame n - readAheadLimit() - 1 is written. The pair calls handle two frames
-    // at once.
+    // as soon as frame n - readAheadLimit() - 1 is written.
     struct SteadyRun : RunWrites
     {
         using RunWrites::buffer;
@@ -113,16 +131,9 @@ public:
         ReadPoint tap;
 
         QO_ALWAYS_INLINE Frame read() noexcept { return tap.read(buffer, size); }
-        QO_ALWAYS_INLINE Pair readPair() noexcept { return tap.readPair(buffer, size); }
         int readAheadLimit() const noexcept { return tap.whole - 2; }
-
-        // For a caller that reads four frames at once with its own vectors: the newest frame
-        // of the first of the four reads. The frames of all four reads lie side by side, from
-        // three frames before it to three after; tap.weights weigh the newest first.
-        QO_ALWAYS_INLINE const float* takeFourReads() noexcept
-        {
-            return buffer + (std::size_t)tap.moveOn(size, 4) * channels;
-        }
+        // See ReadPoint::take.
+        QO_ALWAYS_INLINE const float* takeReads(int count) noexcept { return tap.take(buffer, size, count); }
     };
 
     SteadyRun startSteadyRun() noexcept
@@ -160,32 +171,20 @@ public:
             return out;
         }
 
-        QO_ALWAYS_INLINE Pair readPair() noexcept
-        {
-            const std::size_t at = (std::size_t)position * channels;
-            const Pair out = from.readPair(buffer, size) * Layout::loadPair(fadeOut + at) +
-                             to.readPair(buffer, size) * Layout::loadPair(fadeIn + at);
-            position += 2;
-            return out;
-        }
-
         int readAheadLimit() const noexcept { return std::min(from.whole, to.whole) - 2; }
 
-        // For a caller that reads four frames at once with its own vectors, as
-        // SteadyRun::takeFourReads for each read point; then takeFourCurves for where the
-        // fade curves' next four frames of values are.
-        QO_ALWAYS_INLINE const float* takeFourFromReads() noexcept
+        // For a caller that reads `count` frames at once with its own vectors, as
+        // SteadyRun::takeReads for each read point; then takeCurves for where the fade curves'
+        // values of those frames are.
+        QO_ALWAYS_INLINE const float* takeFromReads(int count) noexcept
         {
-            return buffer + (std::size_t)from.moveOn(size, 4) * channels;
+            return from.take(buffer, size, count);
         }
-        QO_ALWAYS_INLINE const float* takeFourToReads() noexcept
-        {
-            return buffer + (std::size_t)to.moveOn(size, 4) * channels;
-        }
-        QO_ALWAYS_INLINE std::size_t takeFourCurves() noexcept
+        QO_ALWAYS_INLINE const float* takeToReads(int count) noexcept { return to.take(buffer, size, count); }
+        QO_ALWAYS_INLINE std::size_t takeCurves(int count) noexcept
         {
             const int at = position;
-            position += 4;
+            position += count;
             return (std::size_t)at * channels;
         }
     };
@@ -252,8 +251,8 @@ private:
     }
 
     // The frames 0 ... guardFrames - 1 are kept a second time after the end of the line, so
-    // that the four frames of a read (and the five of a pair read, the seven of four reads)
-    // always lie side by side.
+    // that the four frames of a read (and the seven of four reads at once) always lie side by
+    // side.
     static constexpr int guardFrames = 6;
 
     // Moves index on by count frames (count <= size), wrapping at size.
@@ -279,33 +278,12 @@ private:
         advance(index, size, 1);
     }
 
-    static QO_ALWAYS_INLINE void writePairAt(float* data, int size, int& index, Pair x) noexcept
-    {
-        if (index >= guardFrames && index + 1 < size)
-        {
-            Layout::storePair(data + (std::size_t)index * channels, x);
-            advance(index, size, 2);
-            return;
-        }
-        writeAt(data, size, index, Layout::firstOf(x));
-        writeAt(data, size, index, Layout::secondOf(x));
-    }
-
     // The Lagrange sum over the frames at base ... base - 3 (base from wrapBase).
     static QO_ALWAYS_INLINE Frame readAt(const float* data, int base, const float* weights) noexcept
     {
         const float* x = data + (std::size_t)base * channels;
         return weights[0] * Layout::load(x) + weights[1] * Layout::load(x - channels) +
                weights[2] * Layout::load(x - 2 * channels) + weights[3] * Layout::load(x - 3 * channels);
-    }
-
-    // readAt for the frame at base and the one after it.
-    static QO_ALWAYS_INLINE Pair readPairAt(const float* data, int base, const float* weights) noexcept
-    {
-        const float* x = data + (std::size_t)base * channels;
-        return weights[0] * Layout::loadPair(x) + weights[1] * Layout::loadPair(x - channels) +
-               weights[2] * Layout::loadPair(x - 2 * channels) +
-               weights[3] * Layout::loadPair(x - 3 * channels);
     }
 
     void setTap(Tap& tap, float delay) const noexcept;

@@ -3,7 +3,7 @@
 namespace qo::core::detail
 {
 
-#if QO_STEREO_FRAME_SSE2
+#if QO_SIMD_SSE2
 namespace
 {
 template <std::size_t lanes>

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/Float4.h"
+#include "core/Float4x2.h"
 #include "core/Float8.h"
 #include "core/StereoFrame.h"
 
@@ -23,11 +25,12 @@ constexpr float roundingShift = 0x1.8p23f;
 // tanh(9.1) already rounds to 1 in float.
 constexpr float limit = 9.1f;
 
-#if QO_STEREO_FRAME_SSE2
+#if QO_SIMD_SSE2
 // The register versions' constants, each repeated across a register's lanes and defined out
-// of line so that the compiler cannot see their values: it then reads them as memory
+// of line so that the compiler cannot see their values: gcc 12 then reads them as memory
 // operands, where with visible values it rebuilds each one from a scalar in every iteration
-// of the caller's loop, which has no registers to spare for them.
+// of the caller's loop, which has no registers to spare for them. (Read through
+// loadedWhereUsed, so that it does not hoist the loads either.)
 template <std::size_t lanes>
 struct alignas(4 * lanes) TanhConstants
 {
@@ -41,8 +44,9 @@ extern const TanhConstants<8> wideTanhConstants;
 #endif
 } // namespace detail
 
-// tanh for the audio path: within two ulp of std::tanh over the whole float range (worst case
-// measured at every 7th float), about twice as fast as the C library's tanhf. Evaluated in
+// tanh for the audio path, for a float and for each vector type (one overload each): within two
+// ulp of std::tanh over the whole float range (worst case measured at every 7th float), about
+// twice as fast as the C library's tanhf. The versions may round differently from each other. Evaluated in
 // float as tanh|x| = m / (m + 2) with m = e^(2|x|) - 1, where e^y = 2^n * e^r, |r| <= ln 2 / 2,
 // and e^r - 1 comes from its Taylor series to r^7 (truncation below 0.3 ulp). Forming m as
 // 2^n * (e^r - 1) + (2^n - 1) keeps small arguments exact, so denormals return themselves.
@@ -69,14 +73,13 @@ inline float fastTanh(float x) noexcept
     return std::copysign(m / (m + 2.0f), x);
 }
 
-#if QO_STEREO_FRAME_SSE2
+#if QO_SIMD_SSE2
 namespace detail
 {
-// fastTanh in each lane of a register, with the same result bit for bit (NaN stays NaN): the
-// same float steps run in the lanes.
-QO_ALWAYS_INLINE __m128 tanhLanes(__m128 x) noexcept
+// fastTanh's steps in each lane of an SSE register (NaN stays NaN).
+QO_ALWAYS_INLINE __m128 tanhSse2(__m128 x) noexcept
 {
-    const auto& c = pairTanhConstants;
+    const auto& c = *loadedWhereUsed(&pairTanhConstants);
     const __m128 signBit = _mm_load_ps(c.signBit);
     // minps returns its second operand when either is NaN.
     const __m128 a = _mm_min_ps(_mm_load_ps(c.limit), _mm_andnot_ps(signBit, x));
@@ -102,48 +105,50 @@ QO_ALWAYS_INLINE __m128 tanhLanes(__m128 x) noexcept
 } // namespace detail
 #endif
 
-// fastTanh of both lanes, the same bit for bit.
 inline StereoFrame fastTanh(StereoFrame x) noexcept
 {
-#if QO_STEREO_FRAME_SSE2
-    return {detail::tanhLanes(x.v)};
+#if QO_SIMD_SSE2
+    return {detail::tanhSse2(x.v)};
 #else
     return StereoFrame::of(fastTanh(x.left()), fastTanh(x.right()));
 #endif
 }
 
-// fastTanh of all four lanes, the same bit for bit.
 inline Float4 fastTanh(Float4 x) noexcept
 {
-#if QO_STEREO_FRAME_SSE2
-    return {detail::tanhLanes(x.v)};
+#if QO_SIMD_SSE2
+    return {detail::tanhSse2(x.v)};
 #else
-    return {{fastTanh(x.lane[0]), fastTanh(x.lane[1]), fastTanh(x.lane[2]), fastTanh(x.lane[3])}};
+    return {{fastTanh(x.pair[0]), fastTanh(x.pair[1])}};
 #endif
 }
 
-#if QO_WIDE_VECTORS
+inline Float4x2 fastTanh(Float4x2 x) noexcept
+{
+    return {fastTanh(x.lo), fastTanh(x.hi)};
+}
+
+#if QO_SIMD_AVX2
 namespace detail
 {
-QO_WIDE_INLINE __m256 constant(const float* eight) noexcept
+QO_AVX2_INLINE __m256 constant(const float* eight) noexcept
 {
     return _mm256_load_ps(eight);
 }
 
 // c - a * b in one step, where the product is exact (n * ln2High, by the choice of ln2High) and
 // the fused step therefore rounds as the two steps do.
-QO_WIDE_INLINE __m256 exactMinusProduct(__m256 a, __m256 b, __m256 c) noexcept
+QO_AVX2_INLINE __m256 exactMinusProduct(__m256 a, __m256 b, __m256 c) noexcept
 {
     return _mm256_fnmadd_ps(a, b, c);
 }
 
-// tanhLanes in eight lanes, with the polynomial and the last sums in fused steps: its chain of
-// dependent steps, the longest in the delay's wide loop, is a third shorter. Within the same
-// two ulp of std::tanh, though not always the same bits as fastTanh; NaN, infinities, -0 and
-// denormals come out the same.
-QO_WIDE_INLINE __m256 tanhLanes(__m256 x) noexcept
+// fastTanh's steps in each lane of an AVX register, with the polynomial and the last sums in
+// fused steps: its chain of dependent steps, the longest in the delay's loop, is a third
+// shorter. NaN, infinities, -0 and denormals come out as in fastTanh.
+QO_AVX2_INLINE __m256 tanhAvx2(__m256 x) noexcept
 {
-    const auto& c = *readInPlace(&wideTanhConstants);
+    const auto& c = *loadedWhereUsed(&wideTanhConstants);
     const __m256 signBit = constant(c.signBit);
     const __m256 a = _mm256_min_ps(constant(c.limit), _mm256_andnot_ps(signBit, x));
 
@@ -168,49 +173,11 @@ QO_WIDE_INLINE __m256 tanhLanes(__m256 x) noexcept
 }
 } // namespace detail
 
-// fastTanh of all eight lanes, rounded as tanhLanes above.
-QO_WIDE_INLINE Float8 fastTanh(Float8 x) noexcept
+QO_AVX2_INLINE Float8 fastTanh(Float8 x) noexcept
 {
-    return {detail::tanhLanes(x.v)};
+    return {detail::tanhAvx2(x.v)};
 }
 
-namespace detail
-{
-// The steps of the four-lane tanhLanes in eight lanes, fused only where the product is exact
-// (n * ln2High, and scale * q with scale a power of two), so that they round the same: the
-// same bits.
-QO_WIDE_INLINE __m256 exactTanhLanes(__m256 x) noexcept
-{
-    const auto& c = *readInPlace(&wideTanhConstants);
-    const __m256 signBit = constant(c.signBit);
-    const __m256 a = _mm256_min_ps(constant(c.limit), _mm256_andnot_ps(signBit, x));
-
-    const __m256 shifted = _mm256_add_ps(_mm256_mul_ps(a, constant(c.twoOverLn2)), constant(c.shift));
-    const __m256 n = _mm256_sub_ps(shifted, constant(c.shift));
-    const __m256 r =
-        _mm256_sub_ps(exactMinusProduct(n, constant(c.ln2High), _mm256_mul_ps(constant(c.two), a)),
-                      _mm256_mul_ps(n, constant(c.ln2Low)));
-    __m256 p = _mm256_add_ps(constant(c.c6), _mm256_mul_ps(r, constant(c.c7)));
-    p = _mm256_add_ps(constant(c.c5), _mm256_mul_ps(r, p));
-    p = _mm256_add_ps(constant(c.c4), _mm256_mul_ps(r, p));
-    p = _mm256_add_ps(constant(c.c3), _mm256_mul_ps(r, p));
-    p = _mm256_add_ps(constant(c.c2), _mm256_mul_ps(r, p));
-    const __m256 q = _mm256_add_ps(r, _mm256_mul_ps(_mm256_mul_ps(r, r), p));
-
-    const __m256 scale = _mm256_castsi256_ps(
-        _mm256_add_epi32(_mm256_slli_epi32(_mm256_castps_si256(shifted), 23),
-                         _mm256_load_si256(reinterpret_cast<const __m256i*>(c.exponentBias))));
-    const __m256 m = _mm256_fmadd_ps(scale, q, _mm256_sub_ps(scale, constant(c.one)));
-    const __m256 magnitude = _mm256_div_ps(m, _mm256_add_ps(m, constant(c.two)));
-    return _mm256_or_ps(magnitude, _mm256_and_ps(signBit, x));
-}
-} // namespace detail
-
-// fastTanh of all eight lanes, the same bit for bit.
-QO_WIDE_INLINE Float8 exactFastTanh(Float8 x) noexcept
-{
-    return {detail::exactTanhLanes(x.v)};
-}
 #endif
 
 } // namespace qo::core

@@ -1,17 +1,23 @@
 #include "core/LevelMeter.h"
 
-#include "core/Float8.h"
-#include "core/StereoFrame.h"
+#include "core/Simd.h"
 
 #include <algorithm>
 #include <cmath>
+
+#if QO_SIMD_SSE2
+#include <emmintrin.h>
+#endif
+#if QO_SIMD_AVX2
+#include <immintrin.h>
+#endif
 
 namespace qo::core
 {
 
 namespace
 {
-#if QO_STEREO_FRAME_SSE2
+#if QO_SIMD_SSE2
 // Largest magnitudes and sums of squares (in double) of both channels, left in lane 0 and right
 // in lane 1. A NaN sample is passed over by the peak: maxps returns its second operand when the
 // first is NaN, as std::max keeps its first.
@@ -68,9 +74,9 @@ int addFourFrameSteps(StereoLevels& levels, const float* left, const float* righ
     return i;
 }
 
-#if QO_WIDE_VECTORS
+#if QO_SIMD_AVX2
 // addFourFrameSteps in AVX2 registers, eight frames a step, the squares summed with fused steps.
-QO_WIDE_FUNCTION int addEightFrameSteps(StereoLevels& levels, const float* left, const float* right,
+QO_AVX2_FUNCTION int addEightFrameSteps(StereoLevels& levels, const float* left, const float* right,
                                         int n) noexcept
 {
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
@@ -89,9 +95,9 @@ QO_WIDE_FUNCTION int addEightFrameSteps(StereoLevels& levels, const float* left,
             sums[2 * c + 1] = _mm256_fmadd_pd(high, high, sums[2 * c + 1]);
         }
     }
-    const auto halves = [](__m256 x) QO_WIDE_LAMBDA
+    const auto halves = [](__m256 x) QO_AVX2_LAMBDA
     { return _mm_max_ps(_mm256_castps256_ps128(x), _mm256_extractf128_ps(x, 1)); };
-    const auto halvesSum = [](__m256d a, __m256d b) QO_WIDE_LAMBDA
+    const auto halvesSum = [](__m256d a, __m256d b) QO_AVX2_LAMBDA
     {
         const __m256d x = _mm256_add_pd(a, b);
         return _mm_add_pd(_mm256_castpd256_pd128(x), _mm256_extractf128_pd(x, 1));
@@ -134,7 +140,7 @@ void LevelMeter::raise(std::atomic<T>& stored, T value) noexcept
 
 void LevelMeter::measureFrames(const float* left, const float* right, int channels, int n) noexcept
 {
-#if QO_STEREO_FRAME_SSE2
+#if QO_SIMD_SSE2
     StereoLevels levels;
     __m128d meanSquares;
     if (n == 1)
@@ -147,7 +153,7 @@ void LevelMeter::measureFrames(const float* left, const float* right, int channe
     else
     {
         int done = 0;
-#if QO_WIDE_VECTORS
+#if QO_SIMD_AVX2
         if (wideVectors && n >= 8)
             done = addEightFrameSteps(levels, left, right, n);
 #endif

@@ -62,8 +62,54 @@ void StateVariableFilter::updateCoefficients() noexcept
     a3 = g * a2;
 }
 
-void StateVariableFilter::CascadeBlock::update(const StateVariableFilter& first,
-                                               const StateVariableFilter& second) noexcept
+namespace
+{
+// One channel of two filters in series in double, as processSample steps them: c holds a1, a2,
+// a3, m0, m1, m2 of each.
+struct DoubleCascade
+{
+    double state[4];
+
+    double stepOne(const float* c, int at, double x) noexcept
+    {
+        double& ic1 = state[at];
+        double& ic2 = state[at + 1];
+        const double s = x - ic2;
+        const double b = (double)c[0] * ic1 + (double)c[1] * s;
+        const double l = ic2 + (double)c[1] * ic1 + (double)c[2] * s;
+        ic1 = 2.0 * b - ic1;
+        ic2 = 2.0 * l - ic2;
+        return (double)c[3] * x + (double)c[4] * b + (double)c[5] * l;
+    }
+
+    double step(const float* c, double x) noexcept { return stepOne(c + 6, 2, stepOne(c, 0, x)); }
+};
+
+// Column j of the F-frame step: the states and outputs that the j-th state alone, or the
+// (j - 4)-th input alone, leads to. Rows: the four states after the step, then the F outputs,
+// each laid out twice for the two channels.
+template <int F>
+void build(StateVariableFilter::Cascade::Weights<F>& weights, const float* coefficients) noexcept
+{
+    for (int column = 0; column < 4 + F; ++column)
+    {
+        DoubleCascade cascade{};
+        if (column < 4)
+            cascade.state[column] = 1.0;
+        double rows[4 + F];
+        for (int frame = 0; frame < F; ++frame)
+            rows[4 + frame] = cascade.step(coefficients, column - 4 == frame ? 1.0 : 0.0);
+        for (int row = 0; row < 4; ++row)
+            rows[row] = cascade.state[row];
+        for (int row = 0; row < 4 + F; ++row)
+            for (int channel = 0; channel < 2; ++channel)
+                weights.w[column][row / F][2 * (row % F) + channel] = (float)rows[row];
+    }
+}
+} // namespace
+
+void StateVariableFilter::Cascade::update(const StateVariableFilter& first,
+                                          const StateVariableFilter& second) noexcept
 {
     const std::array<float, 12> coefficients{first.a1,  first.a2,  first.a3,  first.m0,
                                              first.m1,  first.m2,  second.a1, second.a2,
@@ -73,45 +119,8 @@ void StateVariableFilter::CascadeBlock::update(const StateVariableFilter& first,
         return;
     builtFrom = coefficients;
     built = true;
-
-    // One channel of the two filters in double, as processSample steps them.
-    struct Cascade
-    {
-        double state[4];
-
-        double stepOne(const float* c, int at, double x) noexcept
-        {
-            double& ic1 = state[at];
-            double& ic2 = state[at + 1];
-            const double s = x - ic2;
-            const double b = (double)c[0] * ic1 + (double)c[1] * s;
-            const double l = ic2 + (double)c[1] * ic1 + (double)c[2] * s;
-            ic1 = 2.0 * b - ic1;
-            ic2 = 2.0 * l - ic2;
-            return (double)c[3] * x + (double)c[4] * b + (double)c[5] * l;
-        }
-
-        double step(const float* c, double x) noexcept { return stepOne(c + 6, 2, stepOne(c, 0, x)); }
-    };
-
-    // Column j: the states and outputs that the j-th state alone, or the (j - 4)-th input
-    // alone, leads to. Rows: the four states after the step, then the four outputs.
-    double matrix[8][8];
-    for (int column = 0; column < 8; ++column)
-    {
-        Cascade cascade{};
-        if (column < 4)
-            cascade.state[column] = 1.0;
-        for (int frame = 0; frame < 4; ++frame)
-            matrix[4 + frame][column] = cascade.step(coefficients.data(), column - 4 == frame ? 1.0 : 0.0);
-        for (int row = 0; row < 4; ++row)
-            matrix[row][column] = cascade.state[row];
-    }
-
-    for (int pair = 0; pair < 4; ++pair)
-        for (int column = 0; column < 8; ++column)
-            weights[column][pair] = Float4::of(StereoFrame::all((float)matrix[2 * pair][column]),
-                                               StereoFrame::all((float)matrix[2 * pair + 1][column]));
+    build(one, coefficients.data());
+    build(four, coefficients.data());
 }
 
 } // namespace qo::core

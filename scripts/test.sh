@@ -15,6 +15,16 @@ qo_build build "$QO_BUILD"
 echo "tests: CTest in ${QO_BUILD#"$QO_ROOT"/}"
 (cd "$QO_BUILD" && ctest --output-on-failure --timeout 900 -j "$(qo_jobs)")
 
+# The vector types' portable branches (plain floats, for processors without SSE2), built apart
+# (only the unit tests) and run through the audio path's tests.
+portable="$QO_ROOT/build-portable"
+echo "configure: ${portable#"$QO_ROOT"/} (Release, portable vectors)"
+qo_logged cmake -S "$QO_ROOT" -B "$portable" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQO_PORTABLE_VECTORS=ON
+qo_build "build (portable vectors)" "$portable" --target qodelay-tests
+echo "tests: the audio path in ${portable#"$QO_ROOT"/}"
+(cd "$portable" && ctest --output-on-failure --timeout 900 -j "$(qo_jobs)" \
+    -R '^(FastPath|ReferenceRender|ProcessorTest|RealtimeSafety|LevelMeter|StateVariableFilter|FadingDelayLine|FadingDelayLineTest|StereoDelayLine|FastTanh|BypassFaderTest)\.')
+
 "$QO_ROOT/scripts/sanitize.sh" address
 QO_FUZZ_SEED="${QO_FUZZ_SEED:-1}" "$QO_ROOT/scripts/fuzz.sh" "${QO_FUZZ_SECONDS:-60}"
 "$QO_ROOT/scripts/figures.sh"

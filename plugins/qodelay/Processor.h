@@ -2,10 +2,10 @@
 
 #include "core/BypassFader.h"
 #include "core/FadingDelayLine.h"
-#include "core/Float8.h"
 #include "core/LevelMeter.h"
 #include "core/ProcessorBase.h"
 #include "core/StateVariableFilter.h"
+#include "plugins/qodelay/LoopParts.h"
 
 #include <atomic>
 #include <cmath>
@@ -86,17 +86,6 @@ private:
     void runDelayRouted(float* left, float* right, int n) noexcept;
     template <bool pingpong, bool stereo, typename Line>
     QO_ALWAYS_INLINE Line runDelayLoop(Line line, float* left, float* right, int n) noexcept;
-    template <bool pingpong, bool stereo, typename Line, typename Gain, bool loneFrame = false>
-    Line runDelaySamples(Line line, float* left, float* right, int n, Gain& feedbackGain,
-                         Gain& mixGain) noexcept;
-#if QO_WIDE_VECTORS
-    template <bool pingpong, bool stereo, typename Line, typename Gain>
-    QO_WIDE_FUNCTION Line runDelayWide(Line line, float* left, float* right, int n, Gain& feedbackGain,
-                                       Gain& mixGain) noexcept;
-#endif
-    template <bool pingpong, bool stereo, typename Line, typename Gain>
-    Line runDelayBlocks(Line line, float* left, float* right, int n, Gain& feedbackGain,
-                        Gain& mixGain) noexcept;
 
     ParameterMoves parameterMoves;
     core::LevelMeter inputMeter;
@@ -107,14 +96,14 @@ private:
     const ParameterValue toneValue;
     const ParameterValue pingpongValue;
     const ParameterValue mixValue;
-    // Whether the delay's loop runs in AVX2 registers (core::hasWideVectors).
+    // Whether the delay's loop runs on Float8 in AVX2 registers (core::hasWideVectors).
     const bool wideVectors;
     // Left and right always share their delay, so one stereo line serves both.
     core::StereoDelayLine delay;
     core::StateVariableFilter toneFilter;
     core::StateVariableFilter lowCutFilter;
-    // The two above in series, four frames per step.
-    core::StateVariableFilter::CascadeBlock feedbackFilters;
+    // The two above in series, several frames per step.
+    core::StateVariableFilter::Cascade feedbackFilters;
     float saturationDrive = 1.0f;
     float saturationBlend = 1.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> feedbackRamp{0.35f};
@@ -137,6 +126,9 @@ private:
     bool toneFilterValid = false;
     float lastLeft = 0.0f;
     float lastRight = 0.0f;
+    // The members above that the feedback loop works on, handed to it whole.
+    const LoopParts loopParts{toneFilter,      lowCutFilter, feedbackFilters, saturationDrive,
+                              saturationBlend, lastLeft,     lastRight};
     std::atomic<float> currentDelayMs{350.0f};
 };
 

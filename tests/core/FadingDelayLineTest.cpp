@@ -143,15 +143,14 @@ TEST(FadingDelayLine, UnpreparedLineReadsSilence)
 
 namespace
 {
-using qo::core::Float4;
 using qo::core::StereoDelayLine;
 using qo::core::StereoFrame;
 
-// Drives a run with its reads as far ahead of its writes as readAheadLimit() allows, two
-// frames at a time wherever both may be read or written. Returns the frames read, one per
-// frame written.
+// Drives a run with its reads as far ahead of its writes as readAheadLimit() allows, writing
+// two frames at once wherever the run hands out room for both. Returns the frames read, one
+// per frame written.
 template <typename Run>
-std::vector<StereoFrame> readAheadInPairs(Run& run, const std::vector<StereoFrame>& input)
+std::vector<StereoFrame> readAhead(Run& run, const std::vector<StereoFrame>& input)
 {
     const int n = (int)input.size();
     const int ahead = run.readAheadLimit();
@@ -159,21 +158,14 @@ std::vector<StereoFrame> readAheadInPairs(Run& run, const std::vector<StereoFram
     for (int written = 0; written < n || (int)out.size() < n;)
     {
         for (int r = (int)out.size(); r < n && r <= written + ahead; r = (int)out.size())
-        {
-            if (r + 1 < n && r + 1 <= written + ahead)
-            {
-                const Float4 pair = run.readPair();
-                out.push_back(pair.first()), out.push_back(pair.second());
-            }
-            else
-            {
-                out.push_back(run.read());
-            }
-        }
+            out.push_back(run.read());
         for (const int end = std::min(n, written + 4); written < end;)
         {
-            if (written + 1 < end)
-                run.writePair(Float4::of(input[(size_t)written], input[(size_t)written + 1])), written += 2;
+            if (float* to = written + 1 < end ? run.takeWrites(2) : nullptr)
+            {
+                input[(size_t)written].store(to), input[(size_t)written + 1].store(to + 2);
+                written += 2;
+            }
             else
                 run.write(input[(size_t)written++]);
         }
@@ -182,10 +174,10 @@ std::vector<StereoFrame> readAheadInPairs(Run& run, const std::vector<StereoFram
 }
 } // namespace
 
-// Runs may read ahead of their writes by up to two frames less than the delay, and two frames
-// at a time; they must read what writing and then reading frame by frame reads, across the
-// end of the line and through a fade.
-TEST(StereoDelayLine, RunsReadingAheadInPairsMatchFrameByFrameReads)
+// Runs may read ahead of their writes by up to two frames less than the delay, and write
+// several frames at once; they must read what writing and then reading frame by frame reads,
+// across the end of the line and through a fade.
+TEST(StereoDelayLine, RunsReadingAheadMatchFrameByFrameReads)
 {
     for (const float delay : {3.0f, 10.0f, 13.25f, 30.5f})
     {
@@ -223,7 +215,7 @@ TEST(StereoDelayLine, RunsReadingAheadInPairsMatchFrameByFrameReads)
         {
             const auto input = signal(n);
             auto run = runs.startSteadyRun();
-            const auto read = readAheadInPairs(run, input);
+            const auto read = readAhead(run, input);
             runs.endSteadyRun(run);
             compare(input, read);
         }
@@ -234,7 +226,7 @@ TEST(StereoDelayLine, RunsReadingAheadInPairsMatchFrameByFrameReads)
         ASSERT_TRUE(runs.isFading());
         const auto input = signal(runs.fadeSamplesLeft());
         auto run = runs.startFadeRun();
-        const auto read = readAheadInPairs(run, input);
+        const auto read = readAhead(run, input);
         runs.endFadeRun(run);
         compare(input, read);
         EXPECT_FALSE(runs.isFading());

@@ -1,8 +1,13 @@
 #include "core/FastTanh.h"
 #include "core/CpuFeatures.h"
+#include "core/Float4.h"
+#include "core/Float4x2.h"
+#include "core/Float8.h"
+#include "core/StereoFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -24,23 +29,40 @@ float scalarTanh(float x)
     return qo::core::fastTanh(x);
 }
 
-#if QO_WIDE_VECTORS
-// The eight-lane tanh of the delay's AVX2 loop, one value in each lane.
-QO_WIDE_FUNCTION float wideTanh(float x)
+// Each vector type's tanh, the value in every lane and the lane that comes out checked against
+// the others.
+template <typename V>
+float laneTanh(float x)
 {
-    float out[8];
-    qo::core::fastTanh(qo::core::Float8::all(x)).store(out);
-    return out[3];
+    float in[2 * V::frames], out[2 * V::frames];
+    std::fill(std::begin(in), std::end(in), x);
+    qo::core::fastTanh(V::load(in)).store(out);
+    for (const float lane : out)
+        EXPECT_TRUE(std::memcmp(&lane, &out[0], sizeof lane) == 0) << x;
+    return out[2 * V::frames - 1];
+}
+
+#if QO_SIMD_AVX2
+QO_AVX2_FUNCTION float wideTanh(float x)
+{
+    float in[8], out[8];
+    std::fill(std::begin(in), std::end(in), x);
+    qo::core::fastTanh(qo::core::Float8::load(in)).store(out);
+    return out[7];
 }
 #endif
 
-// The scalar tanh, and the eight-lane one where this processor runs it.
+// The scalar tanh and each vector type's, the AVX2 one where this processor runs it.
 std::vector<std::pair<const char*, float (*)(float)>> tanhVersions()
 {
-    std::vector<std::pair<const char*, float (*)(float)>> versions{{"scalar", scalarTanh}};
-#if QO_WIDE_VECTORS
+    std::vector<std::pair<const char*, float (*)(float)>> versions{
+        {"scalar", scalarTanh},
+        {"StereoFrame", laneTanh<qo::core::StereoFrame>},
+        {"Float4", laneTanh<qo::core::Float4>},
+        {"Float4x2", laneTanh<qo::core::Float4x2>}};
+#if QO_SIMD_AVX2
     if (qo::core::hasWideVectors())
-        versions.emplace_back("eight lanes", wideTanh);
+        versions.emplace_back("Float8", wideTanh);
 #endif
     return versions;
 }

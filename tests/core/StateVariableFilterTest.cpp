@@ -1,9 +1,13 @@
 #include "core/StateVariableFilter.h"
 
+#include "core/CpuFeatures.h"
+#include "plugins/qodelay/FeedbackLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using qo::core::StateVariableFilter;
@@ -66,64 +70,92 @@ TEST(StateVariableFilter, ChannelsBeyondTwoPassThrough)
     EXPECT_EQ(filter.processSample(2, 0.3f), 0.3f);
 }
 
-// The block cascade steps a low-pass and a high-pass four frames at a time: its results, and
-// the states it hands back (which processSample then carries on from), are those of the two
-// filters in turn up to rounding. Low cut-offs at high rates put the poles closest to 1,
-// where weights rounded to float would shift the response most.
-TEST(StateVariableFilter, CascadeBlockMatchesTheTwoFiltersInTurn)
+namespace
 {
-    using qo::core::Float4;
-    using qo::core::StereoFrame;
+using qo::core::StereoFrame;
+
+// Two runs of the cascade's steps of V's frames over x (interleaved frames), the states handed
+// back after each step; returns the outputs.
+template <typename V>
+void cascadeSteps(const qo::plugins::qodelay::LoopParts& parts, const float* x, float* y, int frames)
+{
+    auto run = qo::plugins::qodelay::baseline::CascadeRun<V>::start(parts);
+    for (int j = 0; j < frames; j += V::frames)
+        run.step(V::load(x + 2 * j)).store(y + 2 * j);
+    run.end(parts);
+}
+
+#if QO_SIMD_AVX2
+QO_AVX2_FUNCTION void wideCascadeSteps(const qo::plugins::qodelay::LoopParts& parts, const float* x, float* y,
+                                       int frames)
+{
+    auto run = qo::plugins::qodelay::avx2::CascadeRun<qo::core::Float8>::start(parts);
+    for (int j = 0; j < frames; j += 4)
+        run.step(qo::core::Float8::load(x + 2 * j)).store(y + 2 * j);
+    run.end(parts);
+}
+#endif
+} // namespace
+
+// The cascade steps a low-pass and a high-pass one or four frames at a time: its results,
+// and the states it hands back (which processSample then carries on from), are those of the two
+// filters in turn up to rounding. Low cut-offs at high rates put the poles closest to 1, where
+// weights rounded to float would shift the response most.
+TEST(StateVariableFilter, CascadeMatchesTheTwoFiltersInTurnAtEveryWidth)
+{
+    using Steps = void (*)(const qo::plugins::qodelay::LoopParts&, const float*, float*, int);
+    std::vector<std::pair<int, Steps>> widths{{1, cascadeSteps<StereoFrame>},
+                                              {4, cascadeSteps<qo::core::Float4x2>}};
+#if QO_SIMD_AVX2
+    if (qo::core::hasWideVectors())
+        widths.emplace_back(4, wideCascadeSteps);
+#endif
     struct Setting
     {
         double rate;
         float lowPassHz, highPassHz;
     };
-    for (const auto [rate, lowPassHz, highPassHz] :
-         {Setting{48000.0, 3000.0f, 100.0f}, Setting{192000.0, 5.0f, 100.0f},
-          Setting{44100.0, 21600.0f, 100.0f}, Setting{8000.0, 3900.0f, 20.0f}})
-    {
-        StateVariableFilter low[2], high[2];
-        for (auto* filter : {&low[0], &low[1]})
-            filter->type = StateVariableFilter::lowPass, filter->cutoff = lowPassHz;
-        for (auto* filter : {&high[0], &high[1]})
-            filter->type = StateVariableFilter::highPass, filter->cutoff = highPassHz;
-        for (auto* filter : {&low[0], &low[1], &high[0], &high[1]})
-            filter->q = 0.7071f, filter->prepare(rate);
-        StateVariableFilter::CascadeBlock block;
-        block.update(low[1], high[1]);
-
-        float worst = 0.0f;
-        int t = 0;
-        // Runs of blocks, each followed by a frame through processSample on the handed-back
-        // states.
-        for (int run = 0; run < 2000; ++run)
+    for (const auto& [frames, steps] : widths)
+        for (const auto [rate, lowPassHz, highPassHz] :
+             {Setting{48000.0, 3000.0f, 100.0f}, Setting{192000.0, 5.0f, 100.0f},
+              Setting{44100.0, 21600.0f, 100.0f}, Setting{8000.0, 3900.0f, 20.0f}})
         {
-            StereoFrame x[9], expected[9];
-            for (int j = 0; j < 9; ++j, ++t)
+            StateVariableFilter low[2], high[2];
+            for (auto* filter : {&low[0], &low[1]})
+                filter->type = StateVariableFilter::lowPass, filter->cutoff = lowPassHz;
+            for (auto* filter : {&high[0], &high[1]})
+                filter->type = StateVariableFilter::highPass, filter->cutoff = highPassHz;
+            for (auto* filter : {&low[0], &low[1], &high[0], &high[1]})
+                filter->q = 0.7071f, filter->prepare(rate);
+            StateVariableFilter::Cascade cascade;
+            cascade.update(low[1], high[1]);
+            float lastLeft = 0.0f, lastRight = 0.0f;
+            const float plainTanh = 1.0f;
+            const qo::plugins::qodelay::LoopParts parts{low[1],    high[1],  cascade,  plainTanh,
+                                                        plainTanh, lastLeft, lastRight};
+
+            float worst = 0.0f;
+            int t = 0;
+            // Runs of steps, each followed by a frame through processSample on the handed-back
+            // states.
+            for (int run = 0; run < 2000; ++run)
             {
-                x[j] = StereoFrame::of(std::sin(0.3f * (float)t) + (t % 700 == 0 ? 1.0f : 0.0f),
-                                       0.5f * std::cos(0.05f * (float)t));
-                expected[j] =
-                    StereoFrame::of(high[0].processSample(0, low[0].processSample(0, x[j].left())),
-                                    high[0].processSample(1, low[0].processSample(1, x[j].right())));
+                const int n = 2 * frames;
+                float x[2 * 9], y[2 * 9], expected[2 * 9];
+                for (int j = 0; j <= n; ++j, ++t)
+                {
+                    x[2 * j] = std::sin(0.3f * (float)t) + (t % 700 == 0 ? 1.0f : 0.0f);
+                    x[2 * j + 1] = 0.5f * std::cos(0.05f * (float)t);
+                    for (int c = 0; c < 2; ++c)
+                        expected[2 * j + c] = high[0].processSample(c, low[0].processSample(c, x[2 * j + c]));
+                }
+                steps(parts, x, y, n);
+                for (int c = 0; c < 2; ++c)
+                    y[2 * n + c] = high[1].processSample(c, low[1].processSample(c, x[2 * n + c]));
+                for (int j = 0; j < 2 * (n + 1); ++j)
+                    worst = std::max(worst, std::abs(y[j] - expected[j]));
             }
-            StereoFrame actual[9];
-            auto steps = block.start(low[1], high[1]);
-            for (int j = 0; j < 8; j += 4)
-            {
-                Float4 out01, out23;
-                steps.step(Float4::of(x[j], x[j + 1]), Float4::of(x[j + 2], x[j + 3]), out01, out23);
-                actual[j] = out01.first(), actual[j + 1] = out01.second();
-                actual[j + 2] = out23.first(), actual[j + 3] = out23.second();
-            }
-            StateVariableFilter::CascadeBlock::end(steps, low[1], high[1]);
-            actual[8] = StereoFrame::of(high[1].processSample(0, low[1].processSample(0, x[8].left())),
-                                        high[1].processSample(1, low[1].processSample(1, x[8].right())));
-            for (int j = 0; j < 9; ++j)
-                worst = std::max({worst, std::abs(actual[j].left() - expected[j].left()),
-                                  std::abs(actual[j].right() - expected[j].right())});
+            EXPECT_LT(worst, 2.0e-6f)
+                << frames << " frames a step, " << rate << " Hz, " << lowPassHz << " / " << highPassHz;
         }
-        EXPECT_LT(worst, 2.0e-6f) << rate << " Hz, " << lowPassHz << " / " << highPassHz;
-    }
 }

@@ -6,8 +6,9 @@
 // Ardour's path around the plug-in is unity gain (fader, panner, master): a session without a
 // plug-in exports its input bit for bit. Both sides then run the same processor code on the
 // same machine with constant parameters, which the processor reads once per block, so the
-// block sizes do not change a sample either. The bound below therefore only allows for float
-// rounding: 8 units in the last place at full scale (2^-20, about -120 dBFS), far below any
+// block sizes change at most the rounding (the loop steps four frames at a time and the frames
+// left over one by one). The bound below therefore only allows for float rounding: 8 units in
+// the last place at full scale (2^-20, about -120 dBFS), far below any
 // echo at the wrong sample, a wrong parameter value or a stray click.
 
 #include "plugins/qodelay/Processor.h"

@@ -1,107 +1,53 @@
-#include "core/BypassFader.h"
-#include "core/CpuFeatures.h"
-#include "core/FadingDelayLine.h"
-#include "core/FastTanh.h"
-#include "core/StateVariableFilter.h"
-#include "core/StereoFrame.h"
 #include "plugins/qodelay/Processor.h"
+#include "tests/qodelay/DelayReference.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
-#include <utility>
 #include <vector>
 
 using qo::plugins::qodelay::Processor;
+using qo::plugins::qodelay::testing::tolerance;
 
 namespace
 {
-// The delay engine one channel and one sample at a time, built from the single-channel
-// blocks, with the parameters read from the processor's tree. The processor's stereo path
-// must render the same signal.
+using qo::plugins::qodelay::testing::DelayReference;
+
+// DelayReference with its settings read from a processor's parameter tree before each block.
 class ReferenceDelay
 {
 public:
-    ReferenceDelay(Processor& processorToFollow, double sampleRate, int block)
-        : processor(processorToFollow), rate(sampleRate)
+    ReferenceDelay(Processor& processorToFollow, double sampleRate)
+        : processor(processorToFollow), reference(sampleRate, settings())
     {
-        left.prepare(rate, Processor::lineSeconds);
-        right.prepare(rate, Processor::lineSeconds);
-        tone.type = qo::core::StateVariableFilter::lowPass;
-        tone.cutoff = std::clamp(value("tone"), 5.0f, (float)(0.49 * rate));
-        tone.prepare(rate);
-        lowCut.type = qo::core::StateVariableFilter::highPass;
-        lowCut.cutoff = 100.0f;
-        lowCut.prepare(rate);
-        const int steps = (int)std::floor(rate * 0.03);
-        feedback.reset(steps);
-        feedback.setCurrentAndTargetValue(value("feedback") * 0.01f);
-        mix.reset(steps);
-        mix.setCurrentAndTargetValue(value("mix") * 0.01f);
-        setTargets();
-        for (int i = 0; i < (int)std::ceil(rate * 0.05) + 8; ++i)
-        {
-            left.write(0.0f), right.write(0.0f);
-            left.read(), right.read();
-        }
-        bypass.prepare(rate, block);
     }
 
-    void process(juce::AudioBuffer<float>& buffer)
+    // Returns the reference's output for the block's input.
+    std::vector<std::vector<double>> process(const juce::AudioBuffer<float>& buffer)
     {
-        const bool bypassed = value("bypass") >= 0.5f;
-        bypass.captureDry(buffer, bypassed);
-        setTargets();
-        tone.cutoff = std::clamp(value("tone"), 5.0f, (float)(0.49 * rate));
-        tone.updateCoefficients();
-        feedback.setTargetValue(value("feedback") * 0.01f);
-        mix.setTargetValue(value("mix") * 0.01f);
-        const bool pingpong = value("pingpong") > 0.5f;
+        const int n = buffer.getNumSamples();
         const bool stereo = buffer.getNumChannels() > 1;
-        float* l = buffer.getWritePointer(0);
-        float* r = stereo ? buffer.getWritePointer(1) : nullptr;
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const float f = l[i];
-            const float g = stereo ? r[i] : f;
-            const float fb = feedback.getNextValue();
-            left.write(pingpong ? (f + g) * 0.5f + fb * lastRight : f + fb * lastLeft);
-            right.write(pingpong ? lastLeft : g + fb * lastRight);
-            lastLeft = qo::core::fastTanh(lowCut.processSample(0, tone.processSample(0, left.read())));
-            lastRight = qo::core::fastTanh(lowCut.processSample(1, tone.processSample(1, right.read())));
-            const float w = mix.getNextValue();
-            l[i] = (1.0f - w) * f + w * lastLeft;
-            if (stereo)
-                r[i] = w * lastRight + (1.0f - w) * g;
-        }
-        bypass.apply(buffer, bypassed);
+        std::vector<std::vector<double>> out((std::size_t)buffer.getNumChannels(),
+                                             std::vector<double>((std::size_t)n));
+        reference.process(buffer.getReadPointer(0), stereo ? buffer.getReadPointer(1) : nullptr,
+                          out[0].data(), stereo ? out[1].data() : nullptr, n, settings());
+        return out;
     }
 
 private:
-    float value(const char* id) const
+    DelayReference::Settings settings() const
     {
-        return processor.getStateManager().getValueTree().getRawParameterValue(id)->load();
-    }
-
-    void setTargets()
-    {
-        const double ms = std::clamp((double)value("time"), 1.0, 2500.0);
-        const float samples = (float)(ms * 0.001 * rate);
-        left.targetDelay = std::clamp(samples, 1.0f, (float)(left.getSize() - 6));
-        right.targetDelay = std::clamp(samples, 1.0f, (float)(right.getSize() - 6));
+        auto& tree = processor.getStateManager().getValueTree();
+        const auto value = [&tree](const char* id) { return tree.getRawParameterValue(id)->load(); };
+        return {value("time"),     value("sync"), value("feedback"), value("tone"),
+                value("pingpong"), value("mix"),  value("bypass"),   std::nullopt};
     }
 
     Processor& processor;
-    double rate;
-    qo::core::FadingDelayLine left, right;
-    qo::core::StateVariableFilter tone, lowCut;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> feedback, mix;
-    qo::core::BypassFader bypass;
-    float lastLeft = 0.0f, lastRight = 0.0f;
+    DelayReference reference;
 };
 
 struct Case
@@ -119,10 +65,10 @@ void set(Processor& processor, const char* id, float realValue)
     parameter->setValueNotifyingHost(parameter->convertTo0to1(realValue));
 }
 
-// Largest difference over four seconds of noise with an impulse every 0.7 s, rendered in
-// blocks (512 samples unless told) through the processor and through the reference. The
+// Largest difference from the double-precision reference over four seconds of noise with an impulse every 0.7
+// s, rendered in blocks (512 samples unless told) through the processor and through the reference. The
 // processor may be prepared for shorter blocks than it is then given.
-float largestDifference(const Case& test, double rate = 48000.0, int block = 512, int preparedBlock = 0)
+double largestDifference(const Case& test, double rate = 48000.0, int block = 512, int preparedBlock = 0)
 {
     Processor processor;
     for (const auto& [id, realValue] : test.settings)
@@ -130,13 +76,13 @@ float largestDifference(const Case& test, double rate = 48000.0, int block = 512
     const int prepared = preparedBlock > 0 ? preparedBlock : block;
     processor.setPlayConfigDetails(test.channels, test.channels, rate, prepared);
     processor.prepareToPlay(rate, prepared);
-    ReferenceDelay reference(processor, rate, block);
+    ReferenceDelay reference(processor, rate);
 
-    juce::AudioBuffer<float> buffer(test.channels, block), expected(test.channels, block);
+    juce::AudioBuffer<float> buffer(test.channels, block);
     juce::MidiBuffer midi;
     juce::Random random(17);
     juce::ScopedNoDenormals noDenormals;
-    float worst = 0.0f;
+    double worst = 0.0;
     const int blocks = (int)(4.0 * rate) / block;
     for (int b = 0; b < blocks; ++b)
     {
@@ -149,16 +95,15 @@ float largestDifference(const Case& test, double rate = 48000.0, int block = 512
                 const float impulse = n % (int)(0.7 * rate) == c * 100 ? 0.9f : 0.0f;
                 buffer.setSample(c, i, impulse + (random.nextFloat() - 0.5f) * 0.4f);
             }
-        expected.makeCopyOf(buffer, true);
+        const auto expected = reference.process(buffer);
         processor.processBlock(buffer, midi);
-        reference.process(expected);
         for (int c = 0; c < test.channels; ++c)
             for (int i = 0; i < block; ++i)
             {
                 const float y = buffer.getSample(c, i);
                 if (!std::isfinite(y))
-                    return std::numeric_limits<float>::infinity();
-                worst = std::max(worst, std::abs(y - expected.getSample(c, i)));
+                    return std::numeric_limits<double>::infinity();
+                worst = std::max(worst, std::abs(y - expected[(std::size_t)c][(std::size_t)i]));
             }
     }
     return worst;
@@ -194,16 +139,17 @@ const Case cases[] = {
 };
 } // namespace
 
-TEST(FastPath, RendersLikeTheOneChannelReference)
+TEST(FastPath, RendersLikeTheReference)
 {
     for (const auto& test : cases)
-        EXPECT_LE(largestDifference(test), 1.0e-6f) << test.name;
+        EXPECT_LE(largestDifference(test), tolerance) << test.name;
 }
 
-// The pair loop reads up to eight frames ahead of its writes, so it takes delays from ten
-// samples on (a fractional delay reads the newest of its four samples); shorter ones run
-// frame by frame. Rates where 1 ms is only a few samples, and block lengths that leave every
-// remainder of the four-frame steps.
+// The loop's four-frame steps read their frames before they write them, and up to eight frames
+// ahead where they filter a step ahead, so they take delays from five samples on (nine to filter
+// ahead; a fractional delay reads the newest of its four samples); shorter ones run frame by
+// frame. Rates where 1 ms is only a few samples, and block lengths that leave every remainder of
+// the four-frame steps.
 TEST(FastPath, RendersLikeTheReferenceAtAnyRateAndBlockLength)
 {
     const Case shortest{"", 2, {{"time", 1.0f}, {"feedback", 80.0f}, {"mix", 100.0f}}, {}};
@@ -233,69 +179,5 @@ TEST(FastPath, RendersLikeTheReferenceAtAnyRateAndBlockLength)
         {"blocks longer than prepared", cases[8], 48000.0, 1000, 256},
     };
     for (const auto& run : runs)
-        EXPECT_LE(largestDifference(run.test, run.rate, run.block, run.preparedBlock), 1.0e-6f) << run.name;
+        EXPECT_LE(largestDifference(run.test, run.rate, run.block, run.preparedBlock), tolerance) << run.name;
 }
-
-TEST(FastPath, PairTanhMatchesScalarTanhOnEveryLane)
-{
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const auto same = [](float a, float b)
-    { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); };
-    const auto check = [&](float a, float b)
-    {
-        const auto y = qo::core::fastTanh(qo::core::StereoFrame::of(a, b));
-        EXPECT_TRUE(same(y.left(), qo::core::fastTanh(a))) << a;
-        EXPECT_TRUE(same(y.right(), qo::core::fastTanh(b))) << b;
-    };
-    for (const float special : {0.0f, -0.0f, inf, -inf, nan, 9.1f, -9.1f, 1.0e-45f})
-        check(special, -special);
-    for (uint32_t bits = 0; bits < 0x7f800000u; bits += 4099)
-    {
-        float x;
-        std::memcpy(&x, &bits, sizeof x);
-        check(x, -std::nextafter(x, inf));
-    }
-}
-
-#if QO_WIDE_VECTORS
-// Cross-fades run in eight lanes where AVX2 is there; their tanh must round as the pair loop's.
-QO_WIDE_FUNCTION static void checkEightLanes(const float* x, float* y)
-{
-    qo::core::exactFastTanh(qo::core::Float8::load(x)).store(y);
-}
-
-TEST(FastPath, EightLaneExactTanhMatchesScalarTanhOnEveryLane)
-{
-    if (!qo::core::hasWideVectors())
-        GTEST_SKIP() << "no AVX2 here";
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    float x[8], y[8];
-    const auto check = [&]
-    {
-        checkEightLanes(x, y);
-        for (int lane = 0; lane < 8; ++lane)
-        {
-            const float expected = qo::core::fastTanh(x[lane]);
-            EXPECT_TRUE(std::memcmp(&y[lane], &expected, sizeof expected) == 0 ||
-                        (std::isnan(y[lane]) && std::isnan(expected)))
-                << x[lane];
-        }
-    };
-    const float specials[8] = {0.0f, -0.0f, inf, -inf, nan, 9.1f, -9.1f, 1.0e-45f};
-    std::copy(std::begin(specials), std::end(specials), x);
-    check();
-    for (uint32_t bits = 0; bits < 0x7f800000u; bits += 8 * 4099)
-    {
-        for (uint32_t lane = 0; lane < 8; ++lane)
-        {
-            const uint32_t b = bits + lane * 4099;
-            std::memcpy(&x[lane], &b, sizeof b);
-            if (lane % 2 == 1)
-                x[lane] = -x[lane];
-        }
-        check();
-    }
-}
-#endif
