@@ -96,7 +96,7 @@ void build(StateVariableFilter::Cascade::Weights<F>& weights, const float* coeff
         DoubleCascade cascade{};
         if (column < 4)
             cascade.state[column] = 1.0;
-        double rows[4 + F];
+        double rows[size_t(4 + F)];
         for (int frame = 0; frame < F; ++frame)
             rows[4 + frame] = cascade.step(coefficients, column - 4 == frame ? 1.0 : 0.0);
         for (int row = 0; row < 4; ++row)

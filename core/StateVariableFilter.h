@@ -69,7 +69,7 @@ public:
         {
             static constexpr int stateRegisters = 4 / F;
             static constexpr int lanes = F == 1 ? 4 : 2 * F;
-            alignas(32) float w[4 + F][stateRegisters + 1][lanes];
+            alignas(32) float w[size_t(4 + F)][size_t(stateRegisters + 1)][size_t(lanes)];
         };
 
         template <int F>

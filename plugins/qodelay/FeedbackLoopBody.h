@@ -32,7 +32,7 @@ struct CascadeRun
     using Weights = core::StateVariableFilter::Cascade::Weights<F>;
 
     // The state frames (ic1 and ic2 of the first filter, then of the second), F to a register.
-    V states[stateRegisters];
+    V states[size_t(stateRegisters)];
     const Weights* weights;
 
     static QO_ALWAYS_INLINE CascadeRun start(const LoopParts& parts) noexcept
@@ -83,7 +83,7 @@ struct CascadeRun
                                  weight(7, row) * in.template frame<3>());
         };
         // The inputs' share first: it is ready before the states are.
-        V next[stateRegisters];
+        V next[size_t(stateRegisters)];
         for (int r = 0; r < stateRegisters; ++r)
             next[r] = fromInputs(r);
         const V out = fromInputs(stateRegisters) + fromStates(stateRegisters);

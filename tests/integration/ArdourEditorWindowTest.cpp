@@ -569,7 +569,9 @@ TEST_P(ArdourEditorWindow, ArdourLivesThroughEveryClose)
     // The VST3's window in Ardour does not always give the focus back after the closes above
     // (README, Keyboard): measured and printed, not yet held to.
     if (juce::String(GetParam().name) == "lv2")
+    {
         EXPECT_TRUE(afterBackground);
+    }
     EXPECT_FALSE(log().loadFileAsString().contains("X Window System error")) << log().loadFileAsString();
 }
 

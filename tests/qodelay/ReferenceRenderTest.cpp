@@ -181,11 +181,12 @@ struct Worst
     double value = 0.0, expected = 0.0;
 
     template <typename A, typename B>
-    void take(const A& actual, const B& expected, int channel, int frame)
+    void take(const A& actualValue, const B& expectedValue, int inChannel, int atFrame)
     {
-        const double d = std::abs((double)actual - (double)expected);
+        const double d = std::abs((double)actualValue - (double)expectedValue);
         if (d > difference || std::isnan(d))
-            *this = {std::isnan(d) ? INFINITY : d, channel, frame, (double)actual, (double)expected};
+            *this = {std::isnan(d) ? INFINITY : d, inChannel, atFrame, (double)actualValue,
+                     (double)expectedValue};
     }
 
     std::string describe(const char* expectedBy = "the reference") const
