@@ -61,15 +61,13 @@ if [[ ${1:-} == --rows ]]; then
     exit 0
 fi
 
-# The counts before the block set-up and the wrappers were first trimmed, and after the fifth
-# trim (the meters' deferred root and the wide loop's tables read in place, 2026-12-15).
-printf '%-34s %21s %21s %21s\n' "instructions per block" "before" "fifth trim" "now"
-printf '%-34s %10s %10s %10s %10s %10s %10s\n' "" "1 frame" "fixed" "1 frame" "fixed" "1 frame" "fixed"
+# Compare with a run of the build before a change (git history holds the figures of the past).
+printf '%-34s %10s %10s\n' "instructions per block" "1 frame" "fixed"
 row() {
-    local label="$1" format="$2" entry="$3" before="$4" previous="$5"
+    local label="$1" format="$2" entry="$3"
     local one="${counts[$format,$entry,1]}" eight="${counts[$format,$entry,8]}" sixteen="${counts[$format,$entry,16]}"
-    printf '%-34s %21s %21s %10d %10d\n' "$label" "$before" "$previous" "$one" $((2 * eight - sixteen))
+    printf '%-34s %10d %10d\n' "$label" "$one" $((2 * eight - sixteen))
 }
-row "processBlock (in-process)" VST3 ours "1538       1692" " 566        646"
-row "VST3: JuceVST3Component::process" VST3 wrapper "2915       3057" " 817        897"
-row "LV2: run" LV2 wrapper "3424       3566" " 944       1012"
+row "processBlock (in-process)" VST3 ours
+row "VST3: JuceVST3Component::process" VST3 wrapper
+row "LV2: run" LV2 wrapper
