@@ -3,8 +3,11 @@
 // the plug-in on its one track opens in Ardour on the dummy backend, and the editor is opened
 // and closed by each road a musician takes, as a musician does it: a double-click on the
 // processor in the mixer strip opens it; the window's close button, Alt+F4 and another
-// double-click on the processor close it. Input arrives through XTest; windows are found by
-// their titles in the window manager's client list. Ardour must live through every close.
+// double-click on the processor close it. Ardour must live through every close. Then Ardour's
+// window and the editor follow each other's size (the editor's settings menu and corner,
+// Ardour's window frame), and the LV2 editor's edits are Ardour's: its control, its modified
+// mark, its Touch automation, its bypass and its saved session. Input arrives through XTest;
+// windows are found by their titles in the window manager's client list.
 
 #include "tests/support/TempHome.h"
 #include "tests/support/X11Screen.h"
@@ -126,6 +129,19 @@ public:
                 return boundsOf(window);
         }
         return std::nullopt;
+    }
+
+    // Whether another viewable client's window, its frame included, lies over `point`.
+    bool isCoveredByAnother(Window window, juce::Point<int> point) const
+    {
+        for (const auto other : property(DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW))
+        {
+            XWindowAttributes attributes{};
+            if (other != window && XGetWindowAttributes(display, other, &attributes) &&
+                attributes.map_state == IsViewable && frameOf(other).addedTo(boundsOf(other)).contains(point))
+                return true;
+        }
+        return false;
     }
 
     Window active() const
@@ -474,7 +490,6 @@ protected:
         click({menu->getCentreX(), menu->getY() + juce::roundToInt(((float)y + 11.0f) * scale)});
     }
 
-
     // The editor's size in the host, Ardour's window round it, and the scale the editor keeps
     // (what its settings menu ticks), once the window manager and both toolkits have settled.
     struct Sizes
@@ -587,10 +602,20 @@ protected:
         juce::Thread::sleep(200);
     }
 
+    // A click on the main window's title bar, where no other of Ardour's windows covers it
+    // (the editor's grows over it).
     void clickMainWindow()
     {
         const auto main = desktop.boundsOf(mainWindow);
-        click({main.getCentreX(), main.getY() - desktop.frameOf(mainWindow).getTop() / 2});
+        const auto y = main.getY() - desktop.frameOf(mainWindow).getTop() / 2;
+        juce::Point<int> where{main.getCentreX(), y};
+        for (int x = main.getX() + 60; x < main.getRight() - 100; x += 20)
+            if (!desktop.isCoveredByAnother(mainWindow, {x, y}))
+            {
+                where.x = x;
+                break;
+            }
+        click(where);
     }
 
     // Ardour marks a modified session with "*" before its name in the main window's title.
@@ -728,14 +753,12 @@ protected:
             if (isRolling(editor))
             {
                 // Stopped from the main window, which takes Space whatever the editor does.
-                const auto main = desktop.boundsOf(mainWindow);
-                click({main.getCentreX(), main.getY() - desktop.frameOf(mainWindow).getTop() / 2});
+                clickMainWindow();
                 pressSpace();
             }
         }
         return rolled;
     }
-
 
     // Ardour's window and the editor follow each other: the settings menu's sizes up and down,
     // the editor's corner smaller and larger. Ends at 100 %.
@@ -755,6 +778,22 @@ protected:
         expectFits(editor, 1.25f + 100.0f / 640.0f, "the corner, 200 pixels wider");
         chooseScale(editor, 100);
         expectFits(editor, 1.0f, "settings, 100 %");
+
+        // Ardour's window resized by its frame's corner, larger and back: the editor follows.
+        dragFrameCorner(editor, {160, 124});
+        expectFits(editor, 1.25f, "Ardour's window, 160 pixels wider");
+        dragFrameCorner(editor, {-160, -124});
+        expectFits(editor, 1.0f, "Ardour's window, back");
+    }
+
+    // Drags the bottom-right corner of the frame the window manager draws round Ardour's window.
+    void dragFrameCorner(Window editor, juce::Point<int> by)
+    {
+        const auto host = desktop.boundsOf(editor);
+        const auto frame = desktop.frameOf(editor);
+        const auto corner = host.getBottomRight() + juce::Point<int>(frame.getRight(), frame.getBottom()) -
+                            juce::Point<int>(2, 2);
+        drag(corner, corner + by);
     }
 
     // The editor's edits are Ardour's: a drag of the time knob while Ardour plays, with the time's
@@ -777,7 +816,7 @@ protected:
         clickMainWindow();
         pressSpace();
         EXPECT_FALSE(isRolling(editor));
-        EXPECT_TRUE(isMarkedModified()) << "a drag in the editor left Ardour's session unmodified";
+        EXPECT_TRUE(isMarkedModified()) << "a recorded drag in the editor left Ardour's session unmodified";
 
         ASSERT_TRUE(saveWithCtrlS()) << "the session stayed marked modified after Ctrl+S";
         const auto dragged = savedControl("time");
@@ -797,12 +836,15 @@ protected:
         click(layoutPoint(editor, 42.0f, 584.0f));
         juce::Thread::sleep(500);
         EXPECT_TRUE(isMarkedModified()) << "the power button left Ardour's session unmodified";
+        ASSERT_TRUE(saveWithCtrlS());
+        EXPECT_EQ(savedControl("enabled").value, 0.0) << "the power button did not bypass in Ardour";
+
         // A control without automation, with the transport stopped.
         const auto feedbackKnob = layoutPoint(editor, 335.5f, 436.0f);
         drag(feedbackKnob, feedbackKnob - juce::Point<int>(0, 40));
         juce::Thread::sleep(500);
+        EXPECT_TRUE(isMarkedModified()) << "a drag in the editor left Ardour's session unmodified";
         ASSERT_TRUE(saveWithCtrlS());
-        EXPECT_EQ(savedControl("enabled").value, 0.0) << "the power button did not bypass in Ardour";
         const auto feedback = savedControl("feedback").value;
         EXPECT_GT(feedback, 35.0 + 1.0) << "Ardour's feedback control did not follow the editor";
 
@@ -826,7 +868,8 @@ protected:
         lines.addLines(output.loadFileAsString());
         for (const auto& line : lines)
             if (line.startsWith("param "))
-                shown[line.fromFirstOccurrenceOf("param ", false, false).upToLastOccurrenceOf(" ", false, false)] =
+                shown[line.fromFirstOccurrenceOf("param ", false, false)
+                          .upToLastOccurrenceOf(" ", false, false)] =
                     line.fromLastOccurrenceOf(" ", false, false).getDoubleValue();
         EXPECT_NEAR(shown["Feedback"], feedback, 0.01);
         EXPECT_EQ(shown["Enabled"], 0.0);
@@ -847,12 +890,9 @@ protected:
 
 TEST_P(ArdourEditorWindow, EveryRoadOfTheEditor)
 {
-    if (std::getenv("QO_SKIP_CLOSES") == nullptr)
-    {
     openAndClose(Road::doubleClick, "a double-click on the processor");
     openAndClose(Road::closeButton, "the close button");
     openAndClose(Road::altF4, "Alt+F4");
-    }
     juce::Thread::sleep(1000);
     ASSERT_TRUE(ardour.isRunning());
 
@@ -862,8 +902,7 @@ TEST_P(ArdourEditorWindow, EveryRoadOfTheEditor)
     ASSERT_TRUE(editor);
     EXPECT_FALSE(isRolling(*editor));
     // What the measure sees: Space in Ardour's main window rolls it.
-    const auto main = desktop.boundsOf(mainWindow);
-    click({main.getCentreX(), main.getY() - desktop.frameOf(mainWindow).getTop() / 2});
+    clickMainWindow();
     pressSpace();
     ASSERT_TRUE(isRolling(*editor)) << "Space in Ardour's main window did not roll its transport";
     pressSpace();
