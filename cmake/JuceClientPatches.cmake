@@ -16,7 +16,8 @@ set(QO_CLIENT_PATCHES
     "${CMAKE_SOURCE_DIR}/cmake/patches/vst3-block-setup.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-block-setup.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/no-callback-lock.patch"
-    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-parameters-as-ports.patch")
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-parameters-as-ports.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/lv2-host-keeps-its-size.patch")
 
 set(QO_CLIENT_SOURCE "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(QO_CLIENT_COPY "${CMAKE_BINARY_DIR}/patched-juce/juce_audio_plugin_client")

@@ -3,8 +3,11 @@
 // the plug-in on its one track opens in Ardour on the dummy backend, and the editor is opened
 // and closed by each road a musician takes, as a musician does it: a double-click on the
 // processor in the mixer strip opens it; the window's close button, Alt+F4 and another
-// double-click on the processor close it. Input arrives through XTest; windows are found by
-// their titles in the window manager's client list. Ardour must live through every close.
+// double-click on the processor close it. Ardour must live through every close. Then Ardour's
+// window and the editor follow each other's size (the editor's settings menu and corner,
+// Ardour's window frame), and the LV2 editor's edits are Ardour's: its control, its modified
+// mark, its Touch automation, its bypass and its saved session. Input arrives through XTest;
+// windows are found by their titles in the window manager's client list.
 
 #include "tests/support/TempHome.h"
 #include "tests/support/X11Screen.h"
@@ -15,8 +18,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <tuple>
 
 namespace
 {
@@ -93,27 +99,55 @@ public:
         return {(int)extents[2], (int)extents[0], (int)extents[3], (int)extents[1]};
     }
 
+    // Every descendant of `window`, depth first, with its depth.
+    std::vector<std::pair<Window, int>> descendants(Window window, int depth = 0) const
+    {
+        std::vector<std::pair<Window, int>> found;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+            return found;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            found.push_back({children[i], depth + 1});
+            const auto below = descendants(children[i], depth + 1);
+            found.insert(found.end(), below.begin(), below.end());
+        }
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+
+    // A menu's window: a viewable override-redirect window, wider than Openbox's own.
+    std::optional<juce::Rectangle<int>> popup() const
+    {
+        for (const auto& [window, depth] : descendants(DefaultRootWindow(display)))
+        {
+            XWindowAttributes attributes{};
+            if (depth == 1 && XGetWindowAttributes(display, window, &attributes) &&
+                attributes.override_redirect && attributes.map_state == IsViewable && attributes.width > 100)
+                return boundsOf(window);
+        }
+        return std::nullopt;
+    }
+
+    // Whether another viewable client's window, its frame included, lies over `point`.
+    bool isCoveredByAnother(Window window, juce::Point<int> point) const
+    {
+        for (const auto other : property(DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW))
+        {
+            XWindowAttributes attributes{};
+            if (other != window && XGetWindowAttributes(display, other, &attributes) &&
+                attributes.map_state == IsViewable && frameOf(other).addedTo(boundsOf(other)).contains(point))
+                return true;
+        }
+        return false;
+    }
+
     Window active() const
     {
         const auto windows = property(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
         return windows.empty() ? 0 : (Window)windows.front();
-    }
-
-private:
-    std::vector<unsigned long> property(Window window, const char* name, Atom type) const
-    {
-        Atom actualType = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::vector<unsigned long> values;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, type,
-                               &actualType, &format, &count, &after, &data) == Success &&
-            data != nullptr && format == 32)
-            values.assign((unsigned long*)data, (unsigned long*)data + count);
-        if (data != nullptr)
-            XFree(data);
-        return values;
     }
 
     juce::String titleOf(Window window) const
@@ -131,6 +165,23 @@ private:
         if (data != nullptr)
             XFree(data);
         return title;
+    }
+
+private:
+    std::vector<unsigned long> property(Window window, const char* name, Atom type) const
+    {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> values;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, type,
+                               &actualType, &format, &count, &after, &data) == Success &&
+            data != nullptr && format == 32)
+            values.assign((unsigned long*)data, (unsigned long*)data + count);
+        if (data != nullptr)
+            XFree(data);
+        return values;
     }
 
     Display* display;
@@ -271,7 +322,7 @@ protected:
         const auto output = work.getChildFile("session.log");
         ASSERT_EQ(run("timeout 120 ardour7-lua " + juce::String(QO_ARDOUR_SESSION_SCRIPT).quoted('\'') + " " +
                           quoted(sessionFolder()) + " " + sessionName + " 1 120 " + GetParam().name + " '" +
-                          GetParam().plugin + "' -",
+                          GetParam().plugin + "' - Time:touch",
                       output),
                   0)
             << output.loadFileAsString();
@@ -392,6 +443,192 @@ protected:
         }
         ADD_FAILURE() << "the editor's window shows no panel";
         return std::nullopt;
+    }
+
+    // The plug-in's own window inside the host's: the deepest of its descendants.
+    juce::Rectangle<int> viewBounds(Window editor) const
+    {
+        Window deepest = editor;
+        int deepestDepth = 0;
+        for (const auto& [window, depth] : desktop.descendants(editor))
+            if (depth > deepestDepth)
+                std::tie(deepest, deepestDepth) = std::tie(window, depth);
+        return desktop.boundsOf(deepest);
+    }
+
+    juce::String scaleFileText() const
+    {
+        return home.path().getChildFile(".config/Qo Audio/QoDelay/ui-scale.txt").loadFileAsString().trim();
+    }
+
+    // A point of the editor's layout (design units) on the screen, at the editor's scale.
+    juce::Point<int> layoutPoint(Window editor, float x, float y) const
+    {
+        const auto view = viewBounds(editor);
+        return view.getPosition() + juce::Point<int>(juce::roundToInt(x * (float)view.getWidth() / 801.0f),
+                                                     juce::roundToInt(y * (float)view.getHeight() / 621.0f));
+    }
+
+    // Picks a window size in the editor's settings menu: rows are 22 high, separators 7,
+    // section headers 33, inside a border of 2, all at the editor's scale.
+    void chooseScale(Window editor, int percent)
+    {
+        const auto scale = (float)viewBounds(editor).getWidth() / 640.0f;
+        click(layoutPoint(editor, 756, 31));
+        std::optional<juce::Rectangle<int>> menu;
+        for (int attempt = 0; attempt < 40 && !menu; ++attempt, juce::Thread::sleep(50))
+            menu = desktop.popup();
+        ASSERT_TRUE(menu) << "the settings menu did not open";
+        int y = 2 + 33 + 7 + 33 + 22 * 3 + 7 + 33;
+        for (const auto size : {100, 125, 150, 200})
+        {
+            if (size == percent)
+                break;
+            y += 22;
+        }
+        juce::Thread::sleep(200);
+        click({menu->getCentreX(), menu->getY() + juce::roundToInt(((float)y + 11.0f) * scale)});
+    }
+
+    // The editor's size in the host, Ardour's window round it, and the scale the editor keeps
+    // (what its settings menu ticks), once the window manager and both toolkits have settled.
+    struct Sizes
+    {
+        juce::Rectangle<int> host, view;
+        juce::String scale;
+    };
+
+    Sizes settledSizes(Window editor) const
+    {
+        Sizes sizes;
+        for (int look = 0; look < 30; ++look)
+        {
+            juce::Thread::sleep(look == 0 ? 700 : 200);
+            const Sizes now{desktop.boundsOf(editor), viewBounds(editor), scaleFileText()};
+            if (look > 0 && now.host == sizes.host && now.view == sizes.view && now.scale == sizes.scale)
+                break;
+            sizes = now;
+        }
+        return sizes;
+    }
+
+    // Ardour's toolbar above the editor and nothing beside or below it: Ardour's window follows
+    // the editor's size, at `scale` of the design's 640 x 496.
+    void expectFits(Window editor, float scale, const char* road)
+    {
+        const auto sizes = settledSizes(editor);
+        std::cout << "[ ardour   ] " << GetParam().name << ", " << road << ": Ardour's window "
+                  << sizes.host.getWidth() << " x " << sizes.host.getHeight() << ", the editor "
+                  << sizes.view.getWidth() << " x " << sizes.view.getHeight() << ", scale " << sizes.scale
+                  << std::endl;
+        EXPECT_NEAR(sizes.view.getWidth(), 640.0f * scale, 2.0f) << road;
+        EXPECT_NEAR(sizes.view.getHeight(), 496.0f * scale, 2.0f) << road;
+        EXPECT_NEAR(sizes.scale.getFloatValue(), scale, 0.005f) << road;
+        EXPECT_EQ(sizes.host.getWidth(), sizes.view.getWidth()) << road;
+        EXPECT_EQ(sizes.host.getBottom(), sizes.view.getBottom()) << road;
+        EXPECT_LT(sizes.host.getHeight() - sizes.view.getHeight(), 60) << road << ": Ardour's toolbar";
+    }
+
+    // Drags the editor's resize corner by `by`.
+    void dragCorner(Window editor, juce::Point<int> by)
+    {
+        const auto corner = viewBounds(editor).getBottomRight() - juce::Point<int>(10, 10);
+        drag(corner, corner + by);
+    }
+
+    // What Ardour saved of the plug-in: its processor in the session file.
+    std::unique_ptr<juce::XmlElement> savedSession() const
+    {
+        return juce::parseXML(sessionFolder().getChildFile(juce::String(sessionName) + ".ardour"));
+    }
+
+    static const juce::XmlElement* pluginProcessor(const juce::XmlElement& session)
+    {
+        const juce::XmlElement* found = nullptr;
+        std::function<void(const juce::XmlElement&)> visit = [&](const juce::XmlElement& element)
+        {
+            if (element.hasTagName("Processor") && element.getStringAttribute("unique-id").isNotEmpty() &&
+                element.getStringAttribute("type") != "meter")
+                found = &element;
+            for (const auto* child : element.getChildIterator())
+                visit(*child);
+        };
+        visit(session);
+        return found;
+    }
+
+    // The value of the plug-in's control labelled `name`, and the automation events Ardour
+    // recorded for it.
+    struct Saved
+    {
+        double value = -1.0;
+        juce::StringArray events;
+        juce::String mode;
+    };
+
+    Saved savedControl(const juce::String& name) const
+    {
+        Saved saved;
+        const auto session = savedSession();
+        const auto* processor = session == nullptr ? nullptr : pluginProcessor(*session);
+        if (processor == nullptr)
+            return saved;
+        juce::String parameter;
+        for (const auto* control : processor->getChildWithTagNameIterator("Controllable"))
+            if (control->getStringAttribute("name") == name || control->getStringAttribute("symbol") == name)
+            {
+                saved.value = control->getDoubleAttribute("value");
+                parameter = control->getStringAttribute("parameter");
+            }
+        if (const auto* automation = processor->getChildByName("Automation"))
+            for (const auto* list : automation->getChildWithTagNameIterator("AutomationList"))
+                if (list->getStringAttribute("automation-id") == "parameter-" + parameter)
+                {
+                    saved.mode = list->getStringAttribute("state");
+                    if (const auto* events = list->getChildByName("events"))
+                        saved.events.addTokens(events->getAllSubText(), "\n", {});
+                    saved.events.removeEmptyStrings();
+                }
+        return saved;
+    }
+
+    void pressKeys(std::initializer_list<const char*> keys)
+    {
+        for (const auto* key : keys)
+            screen.keyDown(key);
+        juce::Thread::sleep(30);
+        for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+            screen.keyUp(*key);
+        juce::Thread::sleep(200);
+    }
+
+    // A click on the main window's title bar, where no other of Ardour's windows covers it
+    // (the editor's grows over it).
+    void clickMainWindow()
+    {
+        const auto main = desktop.boundsOf(mainWindow);
+        const auto y = main.getY() - desktop.frameOf(mainWindow).getTop() / 2;
+        juce::Point<int> where{main.getCentreX(), y};
+        for (int x = main.getX() + 60; x < main.getRight() - 100; x += 20)
+            if (!desktop.isCoveredByAnother(mainWindow, {x, y}))
+            {
+                where.x = x;
+                break;
+            }
+        click(where);
+    }
+
+    // Ardour marks a modified session with "*" before its name in the main window's title.
+    bool isMarkedModified() const { return desktop.titleOf(mainWindow).startsWith("*"); }
+
+    // Saves the session with Ctrl+S in Ardour's main window; answers whether the mark went.
+    bool saveWithCtrlS()
+    {
+        clickMainWindow();
+        pressKeys({"Control_L", "s"});
+        for (int look = 0; look < 50 && isMarkedModified(); ++look)
+            juce::Thread::sleep(100);
+        return !isMarkedModified();
     }
 
     void saveScreen(const juce::String& name) const
@@ -516,12 +753,130 @@ protected:
             if (isRolling(editor))
             {
                 // Stopped from the main window, which takes Space whatever the editor does.
-                const auto main = desktop.boundsOf(mainWindow);
-                click({main.getCentreX(), main.getY() - desktop.frameOf(mainWindow).getTop() / 2});
+                clickMainWindow();
                 pressSpace();
             }
         }
         return rolled;
+    }
+
+    // Ardour's window and the editor follow each other: the settings menu's sizes up and down,
+    // the editor's corner smaller and larger. Ends at 100 %.
+    void resizeRoads(Window editor)
+    {
+        expectFits(editor, 1.0f, "opened");
+        chooseScale(editor, 150);
+        expectFits(editor, 1.5f, "settings, 150 %");
+        chooseScale(editor, 100);
+        expectFits(editor, 1.0f, "settings, 150 % then 100 %");
+        chooseScale(editor, 125);
+        expectFits(editor, 1.25f, "settings, 125 %");
+        // The corner keeps the design's aspect: a drag along it.
+        dragCorner(editor, {-100, -78});
+        expectFits(editor, 1.25f - 100.0f / 640.0f, "the corner, 100 pixels narrower");
+        dragCorner(editor, {200, 155});
+        expectFits(editor, 1.25f + 100.0f / 640.0f, "the corner, 200 pixels wider");
+        chooseScale(editor, 100);
+        expectFits(editor, 1.0f, "settings, 100 %");
+
+        // Ardour's window resized by its frame's corner, larger and back: the editor follows.
+        dragFrameCorner(editor, {160, 124});
+        expectFits(editor, 1.25f, "Ardour's window, 160 pixels wider");
+        dragFrameCorner(editor, {-160, -124});
+        expectFits(editor, 1.0f, "Ardour's window, back");
+    }
+
+    // Drags the bottom-right corner of the frame the window manager draws round Ardour's window.
+    void dragFrameCorner(Window editor, juce::Point<int> by)
+    {
+        const auto host = desktop.boundsOf(editor);
+        const auto frame = desktop.frameOf(editor);
+        const auto corner = host.getBottomRight() + juce::Point<int>(frame.getRight(), frame.getBottom()) -
+                            juce::Point<int>(2, 2);
+        drag(corner, corner + by);
+    }
+
+    // The editor's edits are Ardour's: a drag of the time knob while Ardour plays, with the time's
+    // automation in Touch mode, moves Ardour's control, marks the session modified and is recorded
+    // as automation; the power button is Ardour's bypass; both are in the session Ardour saves,
+    // and in it once Ardour has quit. Ends with Ardour quit.
+    void hostEditRoad(Window editor)
+    {
+        ASSERT_TRUE(saveWithCtrlS()) << "the session stayed marked modified after Ctrl+S";
+        const auto before = savedControl("time");
+        ASSERT_EQ(before.mode, "Touch");
+        ASSERT_EQ(before.value, 350.0);
+
+        clickMainWindow();
+        pressSpace();
+        ASSERT_TRUE(isRolling(editor)) << "Space in Ardour's main window did not roll its transport";
+        const auto knob = layoutPoint(editor, 205.5f, 436.0f);
+        drag(knob, knob - juce::Point<int>(0, 80));
+        juce::Thread::sleep(500);
+        clickMainWindow();
+        pressSpace();
+        EXPECT_FALSE(isRolling(editor));
+        EXPECT_TRUE(isMarkedModified()) << "a recorded drag in the editor left Ardour's session unmodified";
+
+        ASSERT_TRUE(saveWithCtrlS()) << "the session stayed marked modified after Ctrl+S";
+        const auto dragged = savedControl("time");
+        std::cout << "[ ardour   ] " << GetParam().name << ": the time knob dragged: Ardour's control "
+                  << before.value << " -> " << dragged.value << " ms, automation " << dragged.mode << " with "
+                  << dragged.events.size() << " events: " << dragged.events.joinIntoString(", ") << std::endl;
+        EXPECT_GT(dragged.value, before.value + 10.0);
+        int moved = 0;
+        for (const auto& event : dragged.events)
+            if (event.fromLastOccurrenceOf(" ", false, false).getDoubleValue() > before.value + 1.0)
+                ++moved;
+        EXPECT_GE(moved, 2) << "Touch recorded no automation of the drag";
+
+        // The power button: Ardour's bypass is the plug-in's enabled port (the processor
+        // itself stays active, as Ardour keeps it for a plug-in with such a port).
+        EXPECT_EQ(savedControl("enabled").value, 1.0);
+        click(layoutPoint(editor, 42.0f, 584.0f));
+        juce::Thread::sleep(500);
+        EXPECT_TRUE(isMarkedModified()) << "the power button left Ardour's session unmodified";
+        ASSERT_TRUE(saveWithCtrlS());
+        EXPECT_EQ(savedControl("enabled").value, 0.0) << "the power button did not bypass in Ardour";
+
+        // A control without automation, with the transport stopped.
+        const auto feedbackKnob = layoutPoint(editor, 335.5f, 436.0f);
+        drag(feedbackKnob, feedbackKnob - juce::Point<int>(0, 40));
+        juce::Thread::sleep(500);
+        EXPECT_TRUE(isMarkedModified()) << "a drag in the editor left Ardour's session unmodified";
+        ASSERT_TRUE(saveWithCtrlS());
+        const auto feedback = savedControl("feedback").value;
+        EXPECT_GT(feedback, 35.0 + 1.0) << "Ardour's feedback control did not follow the editor";
+
+        // Quit (the session is saved, so Ardour asks nothing), open the session again without
+        // the GUI: the values and the recorded automation are Ardour's still. The time there is
+        // the automation's at the session's start, where the drag had not begun.
+        clickMainWindow();
+        pressKeys({"Control_L", "q"});
+        for (int look = 0; look < 100 && ardour.isRunning(); ++look)
+            juce::Thread::sleep(100);
+        ASSERT_FALSE(ardour.isRunning()) << "Ardour did not quit with Ctrl+Q";
+        const auto output = work.getChildFile("reopened.log");
+        const auto script = juce::File(QO_ARDOUR_SESSION_SCRIPT).getSiblingFile("inspect-session.lua");
+        ASSERT_EQ(run("timeout 120 ardour7-lua " + quoted(script) + " " + quoted(sessionFolder()) + " " +
+                          sessionName,
+                      output),
+                  0)
+            << output.loadFileAsString();
+        std::map<juce::String, double> shown;
+        juce::StringArray lines;
+        lines.addLines(output.loadFileAsString());
+        for (const auto& line : lines)
+            if (line.startsWith("param "))
+                shown[line.fromFirstOccurrenceOf("param ", false, false)
+                          .upToLastOccurrenceOf(" ", false, false)] =
+                    line.fromLastOccurrenceOf(" ", false, false).getDoubleValue();
+        EXPECT_NEAR(shown["Feedback"], feedback, 0.01);
+        EXPECT_EQ(shown["Enabled"], 0.0);
+        EXPECT_EQ(shown["Time"], before.value);
+        const auto reopened = savedControl("time");
+        EXPECT_EQ(reopened.mode, "Touch");
+        EXPECT_EQ(reopened.events, dragged.events);
     }
 
     qo::test::TempHome home;
@@ -533,7 +888,7 @@ protected:
     std::optional<juce::Point<int>> processor;
 };
 
-TEST_P(ArdourEditorWindow, ArdourLivesThroughEveryClose)
+TEST_P(ArdourEditorWindow, EveryRoadOfTheEditor)
 {
     openAndClose(Road::doubleClick, "a double-click on the processor");
     openAndClose(Road::closeButton, "the close button");
@@ -547,8 +902,7 @@ TEST_P(ArdourEditorWindow, ArdourLivesThroughEveryClose)
     ASSERT_TRUE(editor);
     EXPECT_FALSE(isRolling(*editor));
     // What the measure sees: Space in Ardour's main window rolls it.
-    const auto main = desktop.boundsOf(mainWindow);
-    click({main.getCentreX(), main.getY() - desktop.frameOf(mainWindow).getTop() / 2});
+    clickMainWindow();
     pressSpace();
     ASSERT_TRUE(isRolling(*editor)) << "Space in Ardour's main window did not roll its transport";
     pressSpace();
@@ -573,6 +927,10 @@ TEST_P(ArdourEditorWindow, ArdourLivesThroughEveryClose)
         EXPECT_TRUE(afterBackground);
     }
     EXPECT_FALSE(log().loadFileAsString().contains("X Window System error")) << log().loadFileAsString();
+
+    resizeRoads(editorWindow);
+    if (juce::String(GetParam().name) == "lv2")
+        hostEditRoad(editorWindow);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ArdourEditorWindow,

@@ -1,9 +1,10 @@
 -- Builds an Ardour session without Ardour's GUI (run by ardour7-lua): one stereo track whose
 -- take is recorded from the dummy backend's inputs (Ardour 7's Lua cannot import a file; the
 -- caller then replaces the take's files with its own signal), the plug-in on that track,
--- the session tempo, and the plug-in's parameters set by their labels.
+-- the session tempo, the plug-in's parameters set by their labels, and their automation modes.
 --
 -- ardour7-lua make-session.lua DIR NAME SECONDS TEMPO vst3|lv2 PLUGIN-ID PRESET [LABEL=VALUE ...]
+--     [LABEL:touch|latch|write ...]
 -- PRESET "-" means none. Prints "param LABEL VALUE" for every parameter once set, then "saved".
 
 local dir, name, seconds, tempo, format, id, preset = arg[1], arg[2], tonumber(arg[3]), tonumber(arg[4]),
@@ -46,10 +47,17 @@ if track:add_processor_by_index(processor, 0, nil, true) ~= 0 then fail("cannot 
 local insert = processor:to_insert()
 local plugin = insert:plugin(0)
 
-local wanted = {}
+local wanted, modes = {}, {}
+local automation = { touch = ARDOUR.AutoState.Touch, latch = ARDOUR.AutoState.Latch, write = ARDOUR.AutoState.Write }
 for i = 8, #arg do
     local label, value = arg[i]:match("^(.-)=(.*)$")
-    wanted[label] = tonumber(value)
+    if label then
+        wanted[label] = tonumber(value)
+    else
+        local automated, mode = arg[i]:match("^(.-):(%a+)$")
+        if not automated or not automation[mode] then fail("cannot read the argument " .. arg[i]) end
+        modes[automated] = automation[mode]
+    end
 end
 -- set_processor_param counts the plug-in's control parameters (nth_parameter), not its ports.
 local function each_parameter(fn)
@@ -68,6 +76,19 @@ each_parameter(function(n, label)
     end
 end)
 for label in pairs(wanted) do fail("no parameter labelled " .. label) end
+for n = 0, plugin:parameter_count() - 1 do
+    local port, found = plugin:nth_parameter(n, true)
+    if not found[2] then break end
+    local mode = modes[plugin:parameter_label(port)]
+    if mode then
+        local control = insert:to_automatable():automation_control(
+            Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, port), false)
+        if control:isnil() then fail("no automation for " .. plugin:parameter_label(port)) end
+        control:set_automation_state(mode)
+        modes[plugin:parameter_label(port)] = nil
+    end
+end
+for label in pairs(modes) do fail("no parameter labelled " .. label .. " to automate") end
 
 -- Parameter changes reach the plug-in, and so its saved state, while the engine runs.
 ARDOUR.LuaAPI.usleep(1000000)
