@@ -31,9 +31,11 @@ else()
     add_test(NAME ardour-editor-window
         COMMAND "${CMAKE_COMMAND}" -E echo "SKIPPED: needs xvfb and openbox (scripts/common.sh installs them)")
 endif()
-# Ardour and the test pointer share the one display: run alone, so that no other window test's
-# windows come between them.
+# Ardour's GUI, its dummy engine and the test's pointer run on a display of their own; the test
+# runs alone too, since Ardour's timings (a take landing after the stop, a window mapping) stretch
+# by seconds on a machine every other test keeps busy.
 set_tests_properties(ardour-editor-window PROPERTIES
+    RUN_SERIAL TRUE
     ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home"
     SKIP_REGULAR_EXPRESSION "SKIPPED:"
     TIMEOUT 900)

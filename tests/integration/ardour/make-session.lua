@@ -35,7 +35,12 @@ s:maybe_enable_record(false)
 s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(math.floor(seconds * 1000000))
 s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep(500000)
+-- The take becomes a region once the butler has written it after the stop, which a busy machine
+-- takes seconds for.
+for _ = 1, 100 do
+    ARDOUR.LuaAPI.usleep(100000)
+    if track:playlist():region_list():size() == 1 then break end
+end
 track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
 s:disable_record(false, false)
 if track:playlist():region_list():size() ~= 1 then fail("the recording made no region") end
