@@ -9,7 +9,7 @@
 // mark, its Touch automation, its bypass and its saved session. Input arrives through XTest;
 // windows are found by their titles in the window manager's client list.
 
-#include "tests/support/TempHome.h"
+#include "tests/integration/ArdourSession.h"
 #include "tests/support/X11Screen.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,6 @@
 
 #include <functional>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <tuple>
 
@@ -187,10 +186,7 @@ private:
     Display* display;
 };
 
-juce::String quoted(const juce::File& file)
-{
-    return "'" + file.getFullPathName() + "'";
-}
+using qo::test::quoted;
 
 // What Ardour needs to start straight into a session: no first-run wizard (.a7), the dummy
 // backend offered and started with the last engine state, which is the dummy's at 48 kHz.
@@ -244,7 +240,7 @@ protected:
         writeArdourConfig(home.path());
         if (juce::String(GetParam().name) == "vst3")
         {
-            ASSERT_NO_FATAL_FAILURE(scanVst3());
+            ASSERT_NO_FATAL_FAILURE(qo::test::scanVst3(home, work));
         }
         ASSERT_NO_FATAL_FAILURE(makeSession());
         ASSERT_NO_FATAL_FAILURE(startArdour());
@@ -264,57 +260,11 @@ protected:
             work.deleteRecursively();
     }
 
-    // The environment of every Ardour process: this test's HOME, the built LV2 bundle, and what
-    // scripts/ardour-sanitized.sh preloads for the sanitizer build.
-    juce::String environment(bool preload = true) const
-    {
-        juce::String text = "HOME=" + quoted(home.path()) +
-                            " LV2_PATH=" + quoted(juce::File(QO_LV2_BUNDLE).getParentDirectory()) + " ";
-        if (const auto libraries = juce::SystemStats::getEnvironmentVariable("QO_ARDOUR_PRELOAD", {});
-            preload && libraries.isNotEmpty())
-            text << "LD_PRELOAD='" << libraries << "' ";
-        return text;
-    }
+    juce::String environment() const { return qo::test::ardourEnvironment(home, true); }
 
-    int run(const juce::String& command, const juce::File& output, bool preload = true)
+    int run(const juce::String& command, const juce::File& output)
     {
-        juce::ChildProcess process;
-        if (!process.start(
-                juce::StringArray{"/bin/sh", "-c",
-                                  environment(preload) + command + " > " + quoted(output) + " 2>&1"},
-                0))
-            return -1;
-        if (!process.waitForProcessToFinish(300 * 1000))
-        {
-            process.kill();
-            return -2;
-        }
-        return (int)process.getExitCode();
-    }
-
-    // As in ArdourRenderTest: Ardour finds a VST3 once its scanner has cached it; the sanitizer
-    // build's module (QO_ARDOUR_VST3_BUNDLE) takes the scanned one's place afterwards.
-    void scanVst3()
-    {
-        const auto bundle = home.path().getChildFile(".vst3/QoDelay.vst3");
-        bundle.getParentDirectory().createDirectory();
-        ASSERT_TRUE(juce::File(QO_VST3_BUNDLE).createSymbolicLink(bundle, true));
-        const auto output = work.getChildFile("vst3-scan.log");
-        ASSERT_EQ(
-            run("LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q -f " +
-                    quoted(bundle),
-                output, false),
-            0)
-            << output.loadFileAsString();
-        const auto sanitized = juce::SystemStats::getEnvironmentVariable("QO_ARDOUR_VST3_BUNDLE", {});
-        if (sanitized.isNotEmpty())
-        {
-            ASSERT_TRUE(juce::File(sanitized).createSymbolicLink(bundle, true));
-            for (const auto& entry : home.path()
-                                         .getChildFile(".cache/ardour7/vst")
-                                         .findChildFiles(juce::File::findFiles, false, "*.v3i"))
-                entry.setLastModificationTime(juce::Time::getCurrentTime() + juce::RelativeTime::minutes(1));
-        }
+        return qo::test::runInArdourEnvironment(home, command, output, true, 300 * 1000);
     }
 
     void makeSession()
@@ -863,14 +813,7 @@ protected:
                       output),
                   0)
             << output.loadFileAsString();
-        std::map<juce::String, double> shown;
-        juce::StringArray lines;
-        lines.addLines(output.loadFileAsString());
-        for (const auto& line : lines)
-            if (line.startsWith("param "))
-                shown[line.fromFirstOccurrenceOf("param ", false, false)
-                          .upToLastOccurrenceOf(" ", false, false)] =
-                    line.fromLastOccurrenceOf(" ", false, false).getDoubleValue();
+        auto shown = qo::test::printedParameters(output.loadFileAsString());
         EXPECT_NEAR(shown["Feedback"], feedback, 0.01);
         EXPECT_EQ(shown["Enabled"], 0.0);
         EXPECT_EQ(shown["Time"], before.value);

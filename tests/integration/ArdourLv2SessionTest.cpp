@@ -4,7 +4,7 @@
 // file comes back damaged, and its bypass switch (the plug-in's enabled port) is the plug-in's
 // bypass.
 
-#include "tests/support/TempHome.h"
+#include "tests/integration/ArdourSession.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -20,54 +20,27 @@ namespace
 {
 const juce::String pluginUri = "https://qosound.com/plugins/qodelay";
 
-juce::String quoted(const juce::File& file)
-{
-    return "'" + file.getFullPathName() + "'";
-}
+using qo::test::quoted;
 
-class ArdourLv2Session : public testing::Test
+class ArdourLv2Session : public qo::test::ArdourHeadlessTest<>
 {
 protected:
-    void SetUp() override
-    {
-        if (!juce::File("/usr/bin/ardour7-lua").existsAsFile())
-            GTEST_SKIP() << "Ardour 7 is not installed (scripts/common.sh installs it)";
-        work.createDirectory();
-    }
-
-    void TearDown() override
-    {
-        if (!HasFailure())
-            work.deleteRecursively();
-        else
-            std::cout << "[ ardour   ] the session is kept in " << work.getFullPathName() << "\n";
-    }
+    ArdourLv2Session() : ArdourHeadlessTest("/usr/bin/ardour7-lua", "qodelay-ardour-lv2", "the session is") {}
 
     // Runs one of the session scripts with this test's HOME and plug-in path; answers the
     // parameters it printed, by label, or fails the test.
     std::map<std::string, double> runScript(const char* script, const juce::String& arguments)
     {
         const auto log = work.getChildFile(juce::String(script) + ".log");
-        juce::ChildProcess process;
-        const auto command = "HOME=" + quoted(home.path()) +
-                             " LV2_PATH=" + quoted(juce::File(QO_LV2_BUNDLE).getParentDirectory()) +
-                             " timeout 300 ardour7-lua " +
-                             quoted(juce::File(QO_ARDOUR_SCRIPTS).getChildFile(script)) + " " +
-                             quoted(session) + " s " + arguments + " > " + quoted(log) + " 2>&1";
-        std::map<std::string, double> shown;
-        EXPECT_TRUE(process.start(juce::StringArray{"/bin/sh", "-c", command}, 0));
-        EXPECT_TRUE(process.waitForProcessToFinish(330 * 1000));
+        const int status = qo::test::runInArdourEnvironment(
+            home,
+            "timeout 300 ardour7-lua " + quoted(juce::File(QO_ARDOUR_SCRIPTS).getChildFile(script)) + " " +
+                quoted(session) + " s " + arguments,
+            log, false, 330 * 1000);
         const auto output = log.loadFileAsString();
-        EXPECT_EQ(process.getExitCode(), 0u) << output;
+        EXPECT_EQ(status, 0) << output;
         EXPECT_TRUE(output.contains("\nsaved")) << output;
-        juce::StringArray lines;
-        lines.addLines(output);
-        for (const auto& line : lines)
-            if (line.startsWith("param "))
-                shown[line.fromFirstOccurrenceOf("param ", false, false)
-                          .upToLastOccurrenceOf(" ", false, false)
-                          .toStdString()] = line.fromLastOccurrenceOf(" ", false, false).getDoubleValue();
-        return shown;
+        return qo::test::printedParameters(output);
     }
 
     // The plug-in's state file that the session names now.
@@ -108,8 +81,6 @@ protected:
         return values;
     }
 
-    qo::test::TempHome home;
-    juce::File work = juce::File::createTempFile("qodelay-ardour-lv2");
     juce::File session = work.getChildFile("session");
 };
 } // namespace

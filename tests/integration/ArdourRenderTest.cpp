@@ -12,7 +12,8 @@
 // echo at the wrong sample, a wrong parameter value or a stray click.
 
 #include "plugins/qodelay/Processor.h"
-#include "tests/support/TempHome.h"
+#include "tests/integration/ArdourSession.h"
+#include "tests/support/TestSignal.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -20,7 +21,6 @@
 
 #include <cmath>
 #include <iostream>
-#include <random>
 
 namespace
 {
@@ -50,92 +50,20 @@ void PrintTo(const Session& session, std::ostream* out)
     *out << session.name;
 }
 
-juce::String quoted(const juce::File& file)
-{
-    return "'" + file.getFullPathName() + "'";
-}
+using qo::test::quoted;
+using qo::test::readWav;
 
-// Impulses on each side and together, then a short burst of noise; silence around them, so
-// Ardour's region fades (a few samples at each end) meet no signal.
-juce::AudioBuffer<float> testSignal(int length)
-{
-    juce::AudioBuffer<float> signal(2, length);
-    signal.clear();
-    signal.setSample(0, (int)(0.20 * rate), signalPeak);
-    signal.setSample(1, (int)(0.45 * rate), -signalPeak);
-    signal.setSample(0, (int)(0.70 * rate), signalPeak);
-    signal.setSample(1, (int)(0.70 * rate), signalPeak);
-    std::mt19937 random(25);
-    std::uniform_real_distribution<float> noise(-signalPeak, signalPeak);
-    for (int i = (int)(1.0 * rate); i < (int)(1.03 * rate); ++i)
-        for (int c = 0; c < 2; ++c)
-            signal.setSample(c, i, noise(random));
-    return signal;
-}
-
-bool writeFloatWav(const juce::File& file, const juce::AudioBuffer<float>& audio, int firstChannel,
-                   int channels)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(file.createOutputStream().release(), rate, (unsigned)channels, 32, {}, 0));
-    return writer != nullptr && writer->writeFromFloatArrays(audio.getArrayOfReadPointers() + firstChannel,
-                                                             channels, audio.getNumSamples());
-}
-
-std::optional<juce::AudioBuffer<float>> readWav(const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        wav.createReaderFor(file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return std::nullopt;
-    juce::AudioBuffer<float> audio((int)reader->numChannels, (int)reader->lengthInSamples);
-    reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
-
-class ArdourRender : public testing::TestWithParam<Session>
+class ArdourRender : public qo::test::ArdourHeadlessTest<testing::TestWithParam<Session>>
 {
 protected:
-    void SetUp() override
+    ArdourRender() : ArdourHeadlessTest("/usr/bin/ardour7-export", "qo-ardour", "the session and renders are")
     {
-        if (!juce::File("/usr/bin/ardour7-export").existsAsFile())
-            GTEST_SKIP() << "Ardour 7 is not installed (scripts/common.sh installs it)";
-        work.createDirectory();
     }
 
-    void TearDown() override
-    {
-        if (!HasFailure())
-            work.deleteRecursively();
-        else
-            std::cout << "[ ardour   ] the session and renders are kept in " << work.getFullPathName()
-                      << "\n";
-    }
-
-    // Runs a shell command with this test's HOME and plug-in paths, its output into a log
-    // file; the exit status is the shell's (128 + the signal for a crash, 124 for a timeout).
     int run(const juce::String& command, const juce::File& log, bool ardour = true)
     {
-        juce::String environment = "HOME=" + quoted(home.path()) + " LV2_PATH=" + quoted(lv2Folder()) + " ";
-        if (const auto preload = juce::SystemStats::getEnvironmentVariable("QO_ARDOUR_PRELOAD", {});
-            ardour && preload.isNotEmpty())
-            environment << "LD_PRELOAD='" << preload << "' ";
-        juce::ChildProcess process;
-        if (!process.start(
-                juce::StringArray{"/bin/sh", "-c", environment + command + " > " + quoted(log) + " 2>&1"}, 0))
-            return -1;
-        if (!process.waitForProcessToFinish((exportSeconds + 60) * 1000))
-        {
-            process.kill();
-            return -2;
-        }
-        return (int)process.getExitCode();
+        return qo::test::runInArdourEnvironment(home, command, log, ardour, (exportSeconds + 60) * 1000);
     }
-
-    static juce::File lv2Folder() { return juce::File(QO_LV2_BUNDLE).getParentDirectory(); }
 
     static juce::String lastLine(const juce::File& log)
     {
@@ -162,35 +90,6 @@ protected:
             if (line.contains(text))
                 return line.trim();
         return {};
-    }
-
-    // Ardour finds VST3 modules only once its scanner has put them into its cache in HOME.
-    // scripts/ardour-sanitized.sh renders the sanitizer build's module instead
-    // (QO_ARDOUR_VST3_BUNDLE), which the scanner cannot take: it loads the module, and with the
-    // sanitizer's run-time preloaded it deadlocks in glibc as it exits. That module goes where
-    // the scanned one was, its cache entry made newer so that Ardour keeps it.
-    void scanVst3()
-    {
-        const auto bundles = home.path().getChildFile(".vst3");
-        bundles.createDirectory();
-        const auto bundle = bundles.getChildFile("QoDelay.vst3");
-        ASSERT_TRUE(juce::File(QO_VST3_BUNDLE).createSymbolicLink(bundle, true));
-        const auto log = work.getChildFile("vst3-scan.log");
-        ASSERT_EQ(
-            run("LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q -f " +
-                    quoted(bundle),
-                log, false),
-            0)
-            << log.loadFileAsString();
-
-        const auto sanitized = juce::SystemStats::getEnvironmentVariable("QO_ARDOUR_VST3_BUNDLE", {});
-        if (sanitized.isNotEmpty())
-        {
-            ASSERT_TRUE(juce::File(sanitized).createSymbolicLink(bundle, true));
-            const auto cache = home.path().getChildFile(".cache/ardour7/vst");
-            for (const auto& entry : cache.findChildFiles(juce::File::findFiles, false, "*.v3i"))
-                entry.setLastModificationTime(juce::Time::getCurrentTime() + juce::RelativeTime::minutes(1));
-        }
     }
 
     void makeSession(const Session& session)
@@ -225,8 +124,9 @@ protected:
         const auto recorded = readWav(left);
         if (!recorded || !right.existsAsFile())
             return std::nullopt;
-        auto signal = testSignal(recorded->getNumSamples());
-        if (!writeFloatWav(left, signal, 0, 1) || !writeFloatWav(right, signal, 1, 1))
+        auto signal = qo::test::testSignal(recorded->getNumSamples(), rate, signalPeak);
+        if (!qo::test::writeFloatWav(left, signal, rate, 0, 1) ||
+            !qo::test::writeFloatWav(right, signal, rate, 1, 1))
             return std::nullopt;
         return signal;
     }
@@ -271,7 +171,7 @@ protected:
     {
         const auto input = work.getChildFile("input.wav");
         const auto output = work.getChildFile("render.wav");
-        if (!writeFloatWav(input, signal, 0, 2))
+        if (!qo::test::writeFloatWav(input, signal, rate, 0, 2))
             return std::nullopt;
         juce::String command = juce::String(QO_RENDER_PATH).quoted('\'') + " --float --block 1024 --tempo " +
                                juce::String(session.tempo);
@@ -286,9 +186,6 @@ protected:
         }
         return readWav(output);
     }
-
-    qo::test::TempHome home;
-    juce::File work = juce::File::createTempFile("qo-ardour");
 };
 
 TEST_P(ArdourRender, ExportMatchesTheRenderer)
@@ -296,7 +193,7 @@ TEST_P(ArdourRender, ExportMatchesTheRenderer)
     const auto& session = GetParam();
     if (juce::String(session.format) == "vst3")
     {
-        ASSERT_NO_FATAL_FAILURE(scanVst3());
+        ASSERT_NO_FATAL_FAILURE(qo::test::scanVst3(home, work));
     }
     ASSERT_NO_FATAL_FAILURE(makeSession(session));
     const auto signal = placeSignal();

@@ -74,6 +74,19 @@ protected:
     void clickNameField() { click(*editor, inPanel(79, 235)); }
     void clickSave() { click(*editor, inPanel(184, 235)); }
 
+    // Opens the panel, saves a preset under a name typed into its field and closes the panel
+    // again; `saved` is the file as Save wrote it.
+    void saveAndClosePanel(const char* name, juce::String& saved)
+    {
+        ASSERT_NO_FATAL_FAILURE(togglePanel(true));
+        clickNameField();
+        type(name);
+        clickSave();
+        ASSERT_TRUE(pumpUntil([&] { return presetFile(name).existsAsFile(); }));
+        saved = presetFile(name).loadFileAsString();
+        ASSERT_NO_FATAL_FAILURE(togglePanel(false));
+    }
+
     // The area until it differs from `other` by more than `mean`; false when it never does.
     testing::AssertionResult changesFrom(juce::Rectangle<int> area, const juce::Image& other,
                                          double mean = 1.0)
@@ -212,13 +225,8 @@ TEST_F(PresetsWindow, SaveChangeAndSaveUnderANewName)
 // before it writes over that preset, in the panel, and only Replace does.
 TEST_F(PresetsWindow, SavingAgainUnderTheNameLeftInTheFieldAsksFirst)
 {
-    ASSERT_NO_FATAL_FAILURE(togglePanel(true));
-    clickNameField();
-    type("Lead");
-    clickSave();
-    ASSERT_TRUE(pumpUntil([&] { return presetFile("Lead").existsAsFile(); }));
-    const auto saved = presetFile("Lead").loadFileAsString();
-    ASSERT_NO_FATAL_FAILURE(togglePanel(false));
+    juce::String saved;
+    ASSERT_NO_FATAL_FAILURE(saveAndClosePanel("Lead", saved));
 
     qo::test::setText(*instance, "Feedback", "70");
     ASSERT_TRUE(pumpUntil([&] { return hostText("Feedback") == "70 %"; }));
@@ -297,13 +305,8 @@ TEST_F(PresetsWindow, TypedValuesThenANamedPreset)
 // field, Save never writes over "Lead" unasked.
 TEST_F(PresetsWindow, DragTypeAndSaveUnderANewNameKeepsTheOldPreset)
 {
-    ASSERT_NO_FATAL_FAILURE(togglePanel(true));
-    clickNameField();
-    type("Lead");
-    clickSave();
-    ASSERT_TRUE(pumpUntil([&] { return presetFile("Lead").existsAsFile(); }));
-    const auto saved = presetFile("Lead").loadFileAsString();
-    ASSERT_NO_FATAL_FAILURE(togglePanel(false));
+    juce::String saved;
+    ASSERT_NO_FATAL_FAILURE(saveAndClosePanel("Lead", saved));
 
     const auto time = hostText("Time");
     const auto knob = windowArea(*editor).getPosition() + toWindow(timeX, knobY, window());

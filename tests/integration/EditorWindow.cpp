@@ -154,16 +154,6 @@ juce::Image loadPlate(const char* name)
     return juce::ImageFileFormat::loadFrom(juce::File(QO_ASSETS_DIR).getChildFile(name));
 }
 
-void saveShot(const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File(QO_SHOT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(image, out);
-}
-
 const Plates& Plates::resampledTo(int width, int height)
 {
     static std::map<std::pair<int, int>, Plates> cache;

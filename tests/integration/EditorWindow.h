@@ -10,6 +10,7 @@
 
 #include "tests/support/HostedParameters.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/Shots.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/X11Screen.h"
 #include "tools/host/PluginHost.h"
@@ -118,7 +119,7 @@ juce::Image loadPlate(const char* name);
 
 // The editor's window as the screen shows it, saved for a reviewer as
 // <name>.png.
-void saveShot(const juce::Image& image, const juce::String& name);
+using qo::test::saveShot;
 
 // The plate photograph under a window of the given size, as the editor should
 // show it.

@@ -48,6 +48,32 @@ std::map<std::string, std::string> parameterValues(const juce::MemoryBlock& stat
     return values;
 }
 
+// Every parameter's value in the state the plug-in saves for its host (its processor state, in
+// base 64), by parameter ID.
+std::map<std::string, std::string> savedParameterValues(LilvInstance* instance,
+                                                        qo::tools::host::Lv2HostFeatures& features)
+{
+    const auto* stateInterface = static_cast<const LV2_State_Interface*>(
+        lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+    struct Saved
+    {
+        LV2_URID key;
+        juce::MemoryBlock state;
+    } saved{features.uridMap().map((pluginUri + ":StateString").c_str()), {}};
+    stateInterface->save(
+        lilv_instance_get_handle(instance),
+        [](LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t, uint32_t)
+        {
+            auto* into = static_cast<Saved*>(handle);
+            if (key == into->key)
+                into->state.fromBase64Encoding(
+                    juce::String::fromUTF8(static_cast<const char*>(value), (int)size - 1));
+            return LV2_STATE_SUCCESS;
+        },
+        &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.get());
+    return parameterValues(saved.state);
+}
+
 class Lv2Bundle : public testing::Test
 {
 protected:
@@ -208,28 +234,7 @@ public:
     }
 
     // Every parameter value of the state the plug-in saves for its host, by parameter ID.
-    std::map<std::string, std::string> save()
-    {
-        const auto* stateInterface = static_cast<const LV2_State_Interface*>(
-            lilv_instance_get_extension_data(instance, LV2_STATE__interface));
-        struct Saved
-        {
-            LV2_URID key;
-            juce::MemoryBlock state;
-        } saved{map().map((pluginUri + ":StateString").c_str()), {}};
-        stateInterface->save(
-            lilv_instance_get_handle(instance),
-            [](LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t, uint32_t)
-            {
-                auto* into = static_cast<Saved*>(handle);
-                if (key == into->key)
-                    into->state.fromBase64Encoding(
-                        juce::String::fromUTF8(static_cast<const char*>(value), (int)size - 1));
-                return LV2_STATE_SUCCESS;
-            },
-            &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.get());
-        return parameterValues(saved.state);
-    }
+    std::map<std::string, std::string> save() { return savedParameterValues(instance, features); }
 
 private:
     qo::tools::host::UridMap& map() { return features.uridMap(); }
@@ -377,29 +382,6 @@ TEST_F(Lv2Bundle, EachPresetLeavesTheValuesTheFactoryPresetLeavesInProcess)
         lilv_instance_get_extension_data(instance, LV2_STATE__interface));
     ASSERT_NE(stateInterface, nullptr);
 
-    // The plug-in's state as it saves it for a host: its processor state, in base 64.
-    struct Saved
-    {
-        LV2_URID key;
-        juce::MemoryBlock state;
-    } saved{map.map((pluginUri + ":StateString").c_str()), {}};
-    const auto saveState = [&]
-    {
-        saved.state.reset();
-        stateInterface->save(
-            lilv_instance_get_handle(instance),
-            [](LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t, uint32_t)
-            {
-                auto* into = static_cast<Saved*>(handle);
-                if (key == into->key)
-                    into->state.fromBase64Encoding(
-                        juce::String::fromUTF8(static_cast<const char*>(value), (int)size - 1));
-                return LV2_STATE_SUCCESS;
-            },
-            &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
-        return parameterValues(saved.state);
-    };
-
     // One preset after another on the same instance, as a user steps through a host's menu, so
     // that each must set everything its predecessor left.
     qo::plugins::qodelay::Processor processor;
@@ -428,7 +410,7 @@ TEST_F(Lv2Bundle, EachPresetLeavesTheValuesTheFactoryPresetLeavesInProcess)
         processor.getStateInformation(inProcess);
         const auto expected = parameterValues(inProcess);
         ASSERT_EQ(expected.size(), 7u);
-        EXPECT_EQ(saveState(), expected) << label;
+        EXPECT_EQ(savedParameterValues(instance, host), expected) << label;
         EXPECT_EQ(portValues.size(), 6u) << label;
         for (const auto& [symbol, value] : portValues)
         {

@@ -10,7 +10,9 @@
 // code with constant parameters, so the bound only allows for float rounding, as in the Ardour
 // comparison (ArdourRenderTest.cpp).
 
+#include "tests/support/Shots.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestSignal.h"
 #include "tests/support/X11Screen.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -26,7 +28,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
-#include <random>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,24 +214,6 @@ private:
     std::atomic<bool> armed{false}, done{false};
 };
 
-// Impulses on each side and together, then a short burst of noise, with silence before them
-// (the Standalone ran on silence before, a fresh renderer starts from it).
-juce::AudioBuffer<float> testSignal()
-{
-    juce::AudioBuffer<float> signal(2, signalLength);
-    signal.clear();
-    signal.setSample(0, (int)(0.20 * rate), signalPeak);
-    signal.setSample(1, (int)(0.45 * rate), -signalPeak);
-    signal.setSample(0, (int)(0.70 * rate), signalPeak);
-    signal.setSample(1, (int)(0.70 * rate), signalPeak);
-    std::mt19937 random(25);
-    std::uniform_real_distribution<float> noise(-signalPeak, signalPeak);
-    for (int i = (int)(1.0 * rate); i < (int)(1.03 * rate); ++i)
-        for (int c = 0; c < 2; ++c)
-            signal.setSample(c, i, noise(random));
-    return signal;
-}
-
 class StandaloneOnJack : public testing::Test
 {
 protected:
@@ -359,12 +342,7 @@ protected:
         if (!screen.isUsable())
             return;
         usleep(1000000);
-        const auto folder = juce::File(QO_SHOT_DIR);
-        folder.createDirectory();
-        const auto file = folder.getChildFile(name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(screen.grab(screen.bounds()), out);
+        qo::test::saveShot(screen.grab(screen.bounds()), name);
     }
 
     juce::File settingsFile() const { return home.appData().getChildFile("QoDelay.settings"); }
@@ -400,26 +378,14 @@ protected:
     {
         const auto input = work.getChildFile("input.wav");
         const auto output = work.getChildFile("render.wav");
-        {
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer(
-                wav.createWriterFor(input.createOutputStream().release(), rate, 2, 32, {}, 0));
-            if (writer == nullptr || !writer->writeFromAudioSampleBuffer(signal, 0, signal.getNumSamples()))
-                return std::nullopt;
-        }
+        if (!qo::test::writeFloatWav(input, signal, rate, 0, 2))
+            return std::nullopt;
         Child renderer({QO_RENDER_PATH, "--float", "--block", juce::String(period), input.getFullPathName(),
                         output.getFullPathName()},
                        work.getChildFile("render.log"));
         while (renderer.running())
             usleep(10000);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader(
-            wav.createReaderFor(output.createInputStream().release(), true));
-        if (reader == nullptr)
-            return std::nullopt;
-        juce::AudioBuffer<float> audio((int)reader->numChannels, (int)reader->lengthInSamples);
-        reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
-        return audio;
+        return qo::test::readWav(output);
     }
 
     // Plays the signal from the player through what it is wired to and waits for the recording.
@@ -451,7 +417,7 @@ TEST_F(StandaloneOnJack, FirstStartPlaysThroughJackAsTheRendererRenders)
     ASSERT_NO_FATAL_FAILURE(expectAppWired("system:capture_", "system:playback_"));
     saveScreenshot("first-start");
 
-    const auto signal = testSignal();
+    const auto signal = qo::test::testSignal(signalLength, rate, signalPeak);
     TestClient player("qodelay-test-player", TestClient::Role::player, signal);
     TestClient recorder("qodelay-test-recorder", TestClient::Role::recorder, signal);
     ASSERT_TRUE(player.ready() && recorder.ready());

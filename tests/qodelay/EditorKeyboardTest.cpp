@@ -10,6 +10,7 @@
 #include "plugins/qodelay/Processor.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/FindChild.h"
+#include "tests/support/Shots.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -123,13 +124,7 @@ TEST_F(EditorKeyboardTest, TheFocusRingOutlinesAKnobInTheAccentColourAtEveryScal
         const auto middle = shell.getLocalPoint(&root, centre).roundToInt();
         EXPECT_EQ(after.getPixelAt(middle.x, middle.y), before.getPixelAt(middle.x, middle.y));
         // For a reviewer's eye: build/editor-shots/focus-ring-<scale>.png.
-        const auto shot =
-            juce::File(QO_SHOT_DIR)
-                .getChildFile("focus-ring-" + juce::String(juce::roundToInt(scale * 100.0f)) + ".png");
-        shot.getParentDirectory().createDirectory();
-        shot.deleteFile();
-        juce::FileOutputStream out(shot);
-        juce::PNGImageFormat().writeImageToStream(after, out);
+        qo::test::saveShot(after, "focus-ring-" + juce::String(juce::roundToInt(scale * 100.0f)));
     }
 
     ring.follow(&slider, false);

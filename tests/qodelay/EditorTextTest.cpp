@@ -7,6 +7,7 @@
 #include "gui/TypefaceCache.h"
 #include "plugins/qodelay/Processor.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/Shots.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,6 @@ namespace
 constexpr float scales[] = {0.75f, 1.0f, 1.5f, 2.0f};
 constexpr int designWidth = 640, designHeight = 496;
 constexpr float layoutWidth = 801.0f, layoutHeight = 621.0f;
-
-juce::Image savedShot(const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File(QO_SHOT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(image, out);
-    return image;
-}
 
 // How many opaque pixels a painting puts outside `box` (logical units) when nothing clips it
 // there, at a display scale; a window cuts exactly these off. -1 when the painting fills the
@@ -300,7 +290,7 @@ TEST_F(EditorText, LiveTextsStayInsideTheirBoxesAtEveryScale)
                            });
             EXPECT_GT(checked, 20);
             if (state.sync > 0.0f)
-                savedShot(qo::test::paintedImage(*editor), "text-" + juce::String(scale));
+                qo::test::saveShot(qo::test::paintedImage(*editor), "text-" + juce::String(scale));
         }
 }
 
@@ -345,7 +335,8 @@ TEST_F(EditorText, PrintedCaptionsShowWholeGlyphsAtEveryScale)
     for (const auto scale : scales)
     {
         setScale(scale);
-        const auto shot = savedShot(qo::test::paintedImage(*editor), "captions-" + juce::String(scale));
+        const auto shot = qo::test::paintedImage(*editor);
+        qo::test::saveShot(shot, "captions-" + juce::String(scale));
         for (const auto& caption : captions)
             EXPECT_LT(largestInkShift(shot, caption), maxInkShift) << caption.text << " at " << scale;
     }

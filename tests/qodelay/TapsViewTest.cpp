@@ -4,6 +4,7 @@
 #include "gui/porzellan/LayoutAssets.h"
 #include "plugins/qodelay/Processor.h"
 #include "tests/support/FindChild.h"
+#include "tests/support/Shots.h"
 
 #include <gtest/gtest.h>
 
@@ -209,9 +210,5 @@ TEST(TapsViewInTheEditor, TheDefaultSettingsShowFourDotsWhereThePanelPrintsThem)
                   20)
             << "tap " << i;
     }
-    const auto shot = juce::File(QO_SHOT_DIR).getChildFile("editor-default-taps.png");
-    shot.getParentDirectory().createDirectory();
-    shot.deleteFile();
-    juce::FileOutputStream out(shot);
-    juce::PNGImageFormat().writeImageToStream(image, out);
+    qo::test::saveShot(image, "editor-default-taps");
 }

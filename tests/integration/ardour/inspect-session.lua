@@ -7,14 +7,10 @@
 
 local dir, name = arg[1], arg[2]
 
-local function fail(message)
-    print("error: " .. message)
-    os.exit(1)
-end
+local common = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "session-common.lua")
+local fail = common.fail
 
-local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-if not backend then fail("no dummy backend") end
-backend:set_sample_rate(48000)
+common.use_dummy_backend()
 local s = load_session(dir, name)
 if not s then fail("cannot load the session") end
 local track = s:route_by_name("Signal")
@@ -28,28 +24,6 @@ for i = 3, #arg do
     local label, value = arg[i]:match("^(.-)=(.*)$")
     wanted[label] = tonumber(value)
 end
-local function each_parameter(fn)
-    for n = 0, plugin:parameter_count() - 1 do
-        local port, found = plugin:nth_parameter(n, true)
-        if not found[2] then break end
-        if plugin:parameter_is_input(port) then fn(n, plugin:parameter_label(port)) end
-    end
-end
-each_parameter(function(n, label)
-    if wanted[label] ~= nil then
-        if not ARDOUR.LuaAPI.set_processor_param(processor, n, wanted[label]) then
-            fail("cannot set " .. label .. " to " .. wanted[label])
-        end
-        wanted[label] = nil
-    end
-end)
-for label in pairs(wanted) do fail("no parameter labelled " .. label) end
+common.set_parameters(processor, plugin, wanted)
 
-ARDOUR.LuaAPI.usleep(1000000)
-each_parameter(function(n, label)
-    print("param " .. label .. " " .. ARDOUR.LuaAPI.get_processor_param(processor, n, true))
-end)
-
-s:save_state("", false, false, false, false, false)
-close_session()
-print("saved")
+common.print_and_save(s, processor, plugin)

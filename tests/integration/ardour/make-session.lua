@@ -10,14 +10,10 @@
 local dir, name, seconds, tempo, format, id, preset = arg[1], arg[2], tonumber(arg[3]), tonumber(arg[4]),
     arg[5], arg[6], arg[7]
 
-local function fail(message)
-    print("error: " .. message)
-    os.exit(1)
-end
+local common = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "session-common.lua")
+local fail = common.fail
 
-local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-if not backend then fail("no dummy backend") end
-backend:set_sample_rate(48000)
+common.use_dummy_backend()
 local s = create_session(dir, name, 48000)
 if not s then fail("cannot create the session") end
 
@@ -64,23 +60,7 @@ for i = 8, #arg do
         modes[automated] = automation[mode]
     end
 end
--- set_processor_param counts the plug-in's control parameters (nth_parameter), not its ports.
-local function each_parameter(fn)
-    for n = 0, plugin:parameter_count() - 1 do
-        local port, found = plugin:nth_parameter(n, true)
-        if not found[2] then break end
-        if plugin:parameter_is_input(port) then fn(n, plugin:parameter_label(port)) end
-    end
-end
-each_parameter(function(n, label)
-    if wanted[label] ~= nil then
-        if not ARDOUR.LuaAPI.set_processor_param(processor, n, wanted[label]) then
-            fail("cannot set " .. label .. " to " .. wanted[label])
-        end
-        wanted[label] = nil
-    end
-end)
-for label in pairs(wanted) do fail("no parameter labelled " .. label) end
+common.set_parameters(processor, plugin, wanted)
 for n = 0, plugin:parameter_count() - 1 do
     local port, found = plugin:nth_parameter(n, true)
     if not found[2] then break end
@@ -95,12 +75,4 @@ for n = 0, plugin:parameter_count() - 1 do
 end
 for label in pairs(modes) do fail("no parameter labelled " .. label .. " to automate") end
 
--- Parameter changes reach the plug-in, and so its saved state, while the engine runs.
-ARDOUR.LuaAPI.usleep(1000000)
-each_parameter(function(n, label)
-    print("param " .. label .. " " .. ARDOUR.LuaAPI.get_processor_param(processor, n, true))
-end)
-
-s:save_state("", false, false, false, false, false)
-close_session()
-print("saved")
+common.print_and_save(s, processor, plugin)
