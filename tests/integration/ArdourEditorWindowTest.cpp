@@ -520,17 +520,17 @@ protected:
     {
         Saved saved;
         const auto session = savedSession();
-        const auto* processor = session == nullptr ? nullptr : pluginProcessor(*session);
-        if (processor == nullptr)
+        const auto* savedProcessor = session == nullptr ? nullptr : pluginProcessor(*session);
+        if (savedProcessor == nullptr)
             return saved;
         juce::String parameter;
-        for (const auto* control : processor->getChildWithTagNameIterator("Controllable"))
+        for (const auto* control : savedProcessor->getChildWithTagNameIterator("Controllable"))
             if (control->getStringAttribute("name") == name || control->getStringAttribute("symbol") == name)
             {
                 saved.value = control->getDoubleAttribute("value");
                 parameter = control->getStringAttribute("parameter");
             }
-        if (const auto* automation = processor->getChildByName("Automation"))
+        if (const auto* automation = savedProcessor->getChildByName("Automation"))
             for (const auto* list : automation->getChildWithTagNameIterator("AutomationList"))
                 if (list->getStringAttribute("automation-id") == "parameter-" + parameter)
                 {
