@@ -25,20 +25,28 @@ local tracks = s:new_audio_track(2, 2, nil, 1, "Signal", ARDOUR.PresentationInfo
     ARDOUR.TrackMode.Normal, true)
 local track = tracks:front()
 
--- Record the take the caller's signal replaces.
-track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
-s:maybe_enable_record(false)
-s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep(math.floor(seconds * 1000000))
-s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
--- The take becomes a region once the butler has written it after the stop, which a busy machine
--- takes seconds for.
-for _ = 1, 100 do
-    ARDOUR.LuaAPI.usleep(100000)
-    if track:playlist():region_list():size() == 1 then break end
+-- Record the take the caller's signal replaces. The take becomes a region once the butler has
+-- written it after the stop, which a busy machine takes seconds for; and there a roll that began
+-- before the engine's first cycles records nothing, so a missing take is recorded again.
+local function recorded()
+    return track:playlist():region_list():size() >= 1
 end
-track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
-s:disable_record(false, false)
+for _ = 1, 3 do
+    track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+    s:maybe_enable_record(false)
+    s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+    ARDOUR.LuaAPI.usleep(math.floor(seconds * 1000000))
+    s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+    for _ = 1, 50 do
+        ARDOUR.LuaAPI.usleep(100000)
+        if recorded() then break end
+    end
+    track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+    s:disable_record(false, false)
+    if recorded() then break end
+    s:request_locate(0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+    ARDOUR.LuaAPI.usleep(500000)
+end
 if track:playlist():region_list():size() ~= 1 then fail("the recording made no region") end
 
 local kind = format == "vst3" and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LV2
