@@ -9,9 +9,14 @@
 
 #include <lilv/lilv.h>
 // The LV2 SDK that JUCE bundles comes first on the include path and is not a system header; its
-// sequence loop macro declares its variable in parentheses wherever this file uses it.
+// sequence loop macro declares its variable in parentheses wherever this file uses it, and its
+// inline helpers cast byte pointers to atoms and use 0 for null, which clang reports.
 #pragma GCC diagnostic ignored "-Wparentheses"
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-align"
+#pragma GCC diagnostic ignored "-Wzero-as-null-pointer-constant"
 #include <lv2/atom/util.h>
+#pragma GCC diagnostic pop
 #include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
