@@ -15,7 +15,7 @@ namespace qo::plugins::qodelay::testing
 // sample, a ramp or a coefficient, which shows at -60 dBFS or above.
 inline constexpr double tolerance = 1.0e-5;
 
-// The delay engine as it is specified, one channel and one sample at a time, its signal in
+// The delay engine as it is meant to sound, one channel and one sample at a time, its signal in
 // double precision: Lagrange reads with weights in double, equal-power fades with the sine
 // itself, the filters' coefficients unrounded, std::tanh. Its control values (the delays, and
 // the feedback, mix and bypass ramps) follow the same float steps as the processor's, so that
@@ -63,8 +63,8 @@ private:
         int fadePosition = -1, fadeLength = 1;
     };
 
-    // JUCE's linear SmoothedValue of float, step for step: the ramps are control values, whose
-    // float steps belong to their specification as the delays' do.
+    // JUCE's linear SmoothedValue of float, step for step: the ramps are control values, and
+    // like the delays their float steps are part of what the delay does, not its rounding.
     struct Ramp
     {
         float current = 0.0f, target = 0.0f, step = 0.0f;
