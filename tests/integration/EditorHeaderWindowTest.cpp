@@ -154,9 +154,10 @@ TEST_F(HeaderWindow, PresetNameWithItsModifiedMark)
     const auto fresh = grabArea(nameArea);
     saveShot(fresh, "header-default");
 
-    // "Guitar - Dub Tape" is the tenth preset; the first press loads the first.
-    for (int i = 0; i < 10; ++i)
-        clickLayout(504, 31);
+    // "Guitar - Dub Tape" is the tenth preset.
+    stepPresetsUntil(
+        *editor, [&] { return hostText("Time") + hostText("Feedback"); },
+        [&] { return hostText("Feedback").startsWith("68"); });
     ASSERT_TRUE(pumpUntil([&] { return hostText("Feedback").startsWith("68"); })) << hostText("Feedback");
     EXPECT_TRUE(hostText("Time").startsWith("460")) << hostText("Time");
     // The name area, grabbed until it lies further than `mean` from a reference.

@@ -178,9 +178,11 @@ TEST_F(EditorLiveWindows, AFactoryPresetPlayingShowsItsEchoesAndMovingMeters)
     play(300, silence);
     const auto before = tapsNow();
 
-    // "Guitar - Dotted 1/8 Pingpong" is the ninth preset; the first press loads the first.
-    for (int i = 0; i < 9; ++i)
-        click(*editor, toWindow(504.0f, 31.0f, window));
+    // "Guitar - Dotted 1/8 Pingpong" is the ninth preset.
+    const auto feedbackText = [&] { return parameterNamed(*instance, "Feedback")->getCurrentValueAsText(); };
+    stepPresetsUntil(
+        *editor, [&] { return parameterNamed(*instance, "Time")->getCurrentValueAsText() + feedbackText(); },
+        [&] { return feedbackText().startsWith("45"); });
     ASSERT_TRUE(pumpUntil(
         [&] { return parameterNamed(*instance, "Feedback")->getCurrentValueAsText().startsWith("45"); }))
         << parameterNamed(*instance, "Feedback")->getCurrentValueAsText();

@@ -4,7 +4,6 @@
 
 #include "tests/integration/EditorWindow.h"
 
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -204,19 +203,13 @@ TEST_F(EditorLv2Window, EditorPresetsAndABSwitchesAreTheHostsChanges)
                " %";
     };
 
-    // "Guitar - Dub Tape" is the tenth preset; the first press loads the first ("Default", as
-    // the plug-in opens). Each press waits for the host to show a new preset (neighbours differ
-    // in time and feedback), so that a press a busy machine delivers late is not counted twice.
-    int presses = 0;
-    for (; presses < 40 && !hostShows(460.0f, 68.0f); ++presses)
-    {
-        const auto before = hostState();
-        click(*editor, toWindow(504, 31, area));
-        pumpUntil([&] { return play(10), hostState() != before; }, presses == 0 ? 500 : 3000);
-    }
+    // "Guitar - Dub Tape" is the tenth preset.
+    stepPresetsUntil(
+        *editor, hostState, [&] { return hostShows(460.0f, 68.0f); },
+        [&](const std::function<bool()>& done, int timeoutMs)
+        { return pumpUntil([&] { return play(10), done(); }, timeoutMs); });
     parkPointer();
     EXPECT_TRUE(pumpUntil([&] { return play(10), hostShows(460.0f, 68.0f); })) << hostState();
-    std::printf("Dub Tape reached after %d presses (10 if none was lost on the way)\n", presses);
     EXPECT_NEAR(plain("Tone", 500, 20000), 2500.0f, 0.01f);
     EXPECT_NEAR(plain("Mix", 0, 100), 35.0f, 0.01f);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -304,6 +305,20 @@ void EditorWindow::click(juce::Component& editor, juce::Point<int> windowPoint)
     pumpMessages(100);
     screen.release();
     pumpMessages(100);
+}
+
+int EditorWindow::stepPresetsUntil(juce::Component& editor, const std::function<juce::String()>& hostState,
+                                   const std::function<bool()>& reached, const WaitUntil& waitUntil)
+{
+    int presses = 0;
+    for (; presses < 40 && !reached(); ++presses)
+    {
+        const auto before = hostState();
+        click(editor, toWindow(504, 31, windowArea(editor)));
+        waitUntil([&] { return hostState() != before; }, presses == 0 ? 500 : 3000);
+    }
+    std::printf("%d presses of the next-preset arrow\n", presses);
+    return presses;
 }
 
 } // namespace qo::test::window

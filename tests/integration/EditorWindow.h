@@ -177,6 +177,22 @@ protected:
     // Presses at a window point, lets the plug-in see the press, and releases.
     void click(juce::Component& editor, juce::Point<int> windowPoint);
 
+    using WaitUntil = std::function<bool(const std::function<bool()>& done, int timeoutMs)>;
+
+    // Presses the header's next-preset arrow until `reached` holds, at most 40 presses, and
+    // answers the presses made. Each press waits (through `waitUntil`, which may play audio
+    // meanwhile) for `hostState` to change, so that a press a slow machine handles late is
+    // neither lost nor counted twice. The first press loads "Default", as a fresh editor is.
+    int stepPresetsUntil(juce::Component& editor, const std::function<juce::String()>& hostState,
+                         const std::function<bool()>& reached, const WaitUntil& waitUntil);
+    int stepPresetsUntil(juce::Component& editor, const std::function<juce::String()>& hostState,
+                         const std::function<bool()>& reached)
+    {
+        return stepPresetsUntil(editor, hostState, reached,
+                                [](const std::function<bool()>& done, int timeoutMs)
+                                { return pumpUntil(done, timeoutMs); });
+    }
+
     juce::File uiScaleFile() const { return home.appData().getChildFile("Qo Audio/QoDelay/ui-scale.txt"); }
 
     // Declared first: the instances and editors, which write into it, go before
