@@ -278,6 +278,10 @@ std::unique_ptr<juce::AudioProcessorEditor> EditorWindow::open(juce::AudioPlugin
             return steady >= 4;
         },
         3000);
+    // The host's window maps before the plug-in's window inside it has drawn, the more so in a
+    // slow build: clicks wait for the panel, so that none lands on a window not yet there.
+    grabWindowUntil(*editor, [](const juce::Image& s)
+                    { return matches(fromPhotograph(s)) || matches(fromPhotograph(s, true)); });
     return editor;
 }
 
