@@ -216,6 +216,12 @@ TEST_F(EditorLv2Window, EditorPresetsAndABSwitchesAreTheHostsChanges)
     // B keeps the settings at first; the host moves mix there; A takes the host back to 35 %,
     // and B to the host's 60 % again.
     click(*editor, toWindow(579, 31, area));
+    parkPointer();
+    const auto& slotB = stateBoxes[3];
+    EXPECT_TRUE(showsBox(
+        grabWindowUntil(*editor, [&](const juce::Image& s) { return (bool)showsBox(s, slotB, true); }), slotB,
+        true))
+        << "B is not the slot in use";
     parameterNamed(*instance, "Mix")->setValueNotifyingHost(0.6f);
     play(50);
     click(*editor, toWindow(551, 31, area));
