@@ -343,12 +343,11 @@ void EditorShell::finishOpening()
 {
     if (openingSettled || !isShowing())
         return;
-    // A size passed through while opening may have stuck: ask again for the chosen one, a few
-    // times, since a window manager may pass a size through after an ask as well. A host that
-    // keeps its own size then has it, and the user's scale stays as it was.
-    if (getLocalBounds() != chosenSize && chosenSizeAsks < mostChosenSizeAsks)
+    // A size passed through while opening may have stuck: ask once more for the chosen one. A
+    // host that keeps its own size then has it, and the user's scale stays as it was.
+    if (getLocalBounds() != chosenSize && !chosenSizeAsked)
     {
-        ++chosenSizeAsks;
+        chosenSizeAsked = true;
         resizeAsChosen(chosenSize.getWidth(), chosenSize.getHeight());
         openingTimer.startTimer(openingSettleMs);
         return;

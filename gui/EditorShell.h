@@ -150,8 +150,6 @@ public:
     // How long the window must have shown without a resize before sizes from outside count as
     // the host's own.
     static constexpr int openingSettleMs = 1000;
-    // How often the opening editor asks again for its chosen size before a host's own stands.
-    static constexpr int mostChosenSizeAsks = 3;
 
     void paint(juce::Graphics&) override;
     void resized() override;
@@ -191,7 +189,7 @@ private:
     // window has settled, the host's resizes become the remembered scale.
     bool resizingAsChosen = false;
     bool openingSettled = false;
-    int chosenSizeAsks = 0;
+    bool chosenSizeAsked = false;
     bool paintedOnScreen = false;
     juce::Rectangle<int> chosenSize;
     float rememberedScale = 1.0f;

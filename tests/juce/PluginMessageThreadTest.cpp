@@ -124,6 +124,32 @@ TEST(PluginMessageThread, ThirtyThreeMillisecondTimerFiresAboutThirtyTimesASecon
     EXPECT_LE(timer.calls.load(), 32);
 }
 
+// The timer thread waits for its call to the message thread to be answered; a busy message
+// thread may answer a call the timer thread has stopped waiting for (it calls again after
+// 300 ms), which callPendingTimersSynchronously() does too. A timer falling due with such a
+// spare answer in hand must still fire: the thread wakes a millisecond late at times, and must
+// not then sleep for good. Each attempt is a chance of that.
+TEST(PluginMessageThread, ATimerDueWithASpareAnswerInHandStillFires)
+{
+    PluginThreads plugin;
+    CountingTimer timer;
+    ASSERT_TRUE(runOnMessageThread([&] { timer.startTimer(1000); }));
+    ASSERT_TRUE(runOnMessageThread([&] { timer.stopTimer(); }));
+    for (int attempt = 1; attempt <= 20; ++attempt)
+    {
+        timer.calls = 0;
+        ASSERT_TRUE(runOnMessageThread(
+            [&]
+            {
+                juce::Timer::callPendingTimersSynchronously();
+                timer.startTimer(1);
+            }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(runOnMessageThread([&] { timer.stopTimer(); }));
+        ASSERT_GT(timer.calls.load(), 5) << "the 1 ms timer stopped, attempt " << attempt;
+    }
+}
+
 TEST(PluginMessageThread, HostTakingOverTheLoopStopsItPromptlyAndHandingBackRestartsIt)
 {
     // What an LV2 UI or a VST3 editor in a host with its own run loop does: the thread stops
