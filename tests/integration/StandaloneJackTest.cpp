@@ -25,6 +25,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
@@ -144,6 +145,7 @@ public:
                                           role == Role::player ? JackPortIsOutput : JackPortIsInput, 0);
         }
         jack_set_process_callback(client, process, this);
+        jack_set_xrun_callback(client, xrun, this);
         jack_activate(client);
     }
 
@@ -163,18 +165,30 @@ public:
     // The frame of the server's clock where the signal starts: the start of a cycle some cycles
     // ahead, so that the Standalone's blocks begin where the renderer's do.
     jack_nframes_t startSoon() const { return jack_last_frame_time(client) + 8 * period; }
+    // Arms the client for a take from `frame` on; a recorder forgets its last take.
     void startAt(jack_nframes_t frame)
     {
+        armed = false;
+        done = false;
+        recording.clear();
         start = frame;
         armed = true;
     }
     bool finished() const { return done; }
+    // Cycles that the server reported not finished in time (a busy machine's), which spoil a take.
+    int xruns() const { return xrunCount; }
     const juce::AudioBuffer<float>& recorded() const { return recording; }
 
 private:
     static int process(jack_nframes_t frames, void* argument)
     {
         static_cast<TestClient*>(argument)->process(frames);
+        return 0;
+    }
+
+    static int xrun(void* argument)
+    {
+        ++static_cast<TestClient*>(argument)->xrunCount;
         return 0;
     }
 
@@ -212,6 +226,7 @@ private:
     jack_port_t* midi = nullptr;
     std::atomic<jack_nframes_t> start{0};
     std::atomic<bool> armed{false}, done{false};
+    std::atomic<int> xrunCount{0};
 };
 
 class StandaloneOnJack : public testing::Test
@@ -389,14 +404,25 @@ protected:
     }
 
     // Plays the signal from the player through what it is wired to and waits for the recording.
+    // A take with an xrun lost audio to a busy machine, not to the plug-in: it is taken again,
+    // at most three times, once its echoes have died away far below the bound (at the default
+    // settings, 8 s is over twenty echoes, each about a third of the one before).
     void play(TestClient& player, TestClient& recorder)
     {
-        const auto start = player.startSoon();
-        recorder.startAt(start);
-        player.startAt(start);
-        for (int waited = 0; !recorder.finished() && waited < 15000; waited += 10)
-            usleep(10000);
-        ASSERT_TRUE(recorder.finished()) << "the recorder got no whole recording";
+        for (int take = 1;; ++take)
+        {
+            const auto xruns = recorder.xruns();
+            const auto start = player.startSoon();
+            recorder.startAt(start);
+            player.startAt(start);
+            for (int waited = 0; !recorder.finished() && waited < 15000; waited += 10)
+                usleep(10000);
+            ASSERT_TRUE(recorder.finished()) << "the recorder got no whole recording";
+            if (recorder.xruns() == xruns || take == 3)
+                return;
+            std::printf("[ jack     ] take %d had an xrun: taken again\n", take);
+            sleep(8);
+        }
     }
 
     qo::test::TempHome home;
