@@ -16,6 +16,7 @@ local fail = common.fail
 common.use_dummy_backend()
 local s = create_session(dir, name, 48000)
 if not s then fail("cannot create the session") end
+common.step("session created")
 
 local map = Temporal.TempoMap.write_copy()
 map:set_tempo(Temporal.Tempo(tempo, tempo, 4), Temporal.timepos_t(0))
@@ -48,6 +49,7 @@ for _ = 1, 3 do
     ARDOUR.LuaAPI.usleep(500000)
 end
 if track:playlist():region_list():size() ~= 1 then fail("the recording made no region") end
+common.step("take recorded")
 
 local kind = format == "vst3" and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LV2
 local processor = ARDOUR.LuaAPI.new_plugin(s, id, kind, preset == "-" and "" or preset)
@@ -55,6 +57,7 @@ if processor:isnil() then fail("cannot load the plug-in " .. id) end
 if track:add_processor_by_index(processor, 0, nil, true) ~= 0 then fail("cannot add the plug-in") end
 local insert = processor:to_insert()
 local plugin = insert:plugin(0)
+common.step("plug-in added")
 
 local wanted, modes = {}, {}
 local automation = { touch = ARDOUR.AutoState.Touch, latch = ARDOUR.AutoState.Latch, write = ARDOUR.AutoState.Write }
@@ -82,5 +85,6 @@ for n = 0, plugin:parameter_count() - 1 do
     end
 end
 for label in pairs(modes) do fail("no parameter labelled " .. label .. " to automate") end
+common.step("parameters set")
 
 common.print_and_save(s, processor, plugin)

@@ -7,6 +7,13 @@ function common.fail(message)
     os.exit(1)
 end
 
+-- Notes a step on the way at once: should Ardour crash, what stdout still held is lost, and the
+-- last step noted says where it happened.
+function common.step(text)
+    print("step: " .. text)
+    io.stdout:flush()
+end
+
 -- The dummy backend at 48 kHz, on which the sessions are made and opened.
 function common.use_dummy_backend()
     local backend = AudioEngine:set_backend("None (Dummy)", "", "")
