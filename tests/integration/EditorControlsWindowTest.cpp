@@ -15,9 +15,6 @@ using qo::test::pumpUntil;
 
 namespace
 {
-// The knobs' value texts, the sync pill and the mix pill in layout units.
-constexpr float valueY = 506.0f;
-
 class EditorControlsWindow : public EditorWindow
 {
 protected:

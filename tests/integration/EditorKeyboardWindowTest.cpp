@@ -340,9 +340,7 @@ TEST_F(EditorKeyboardWindow, TheSyncListOpensMovesAndPicksByKeysAndEscapeChanges
 
 namespace
 {
-// A knob's value text under it, and the mix value and the sync selector in the footer and
-// beside the knobs, in layout units.
-constexpr float valueY = 506.0f;
+// The mix value and the sync selector in the footer and beside the knobs, in layout units.
 constexpr LayoutBox mixBox{698, 571, 776, 597};
 constexpr float syncX = 595.0f;
 constexpr float helpX = 722.0f, headerY = 31.0f;

@@ -16,9 +16,6 @@ const juce::Colour textColour(0xFF2F3542);
 const juce::Colour fieldColour(0xFFF4FBF8);
 const juce::Colour panelColour(0xFFC9EADE);
 
-// The value texts' baseline below the knobs, in layout units.
-constexpr float valueY = 506.0f;
-
 class PresetsWindow : public EditorWindow
 {
 protected:

@@ -38,6 +38,8 @@ inline constexpr float layoutHeight = 621.0f;
 // The knobs' centres in layout units.
 inline constexpr float knobY = 436.0f;
 inline constexpr float timeX = 205.5f, feedbackX = 335.5f, toneX = 465.5f;
+// The baseline of a knob's value text under it, in layout units.
+inline constexpr float valueY = 506.0f;
 
 // A rectangle of the layout as [x1, y1, x2, y2].
 struct LayoutBox
